@@ -1,0 +1,49 @@
+// The registry file: which ProgID names which class, and which module serves a class.
+//
+// A UTF-8 text file; its path comes from MES_REGISTRY, else $XDG_CONFIG_HOME/mes/registry, else
+// ~/.config/mes/registry. Every change is written to a temporary file and renamed over the old one,
+// so a crash never leaves half a registry.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com/Guid.h"
+
+namespace com {
+
+struct ClassEntry {
+  std::string progId;
+  Guid clsid;
+  std::filesystem::path modulePath;
+  std::optional<Guid> typeLibId;  // the type library the class belongs to, when it names one
+  std::string typeLibVersion;     // "1.0"
+};
+
+class Registry {
+ public:
+  static std::filesystem::path defaultPath();
+
+  // Reads the file at path; a missing file is an empty registry. A malformed file raises a Failure
+  // that names the path and the line.
+  explicit Registry(std::filesystem::path path = defaultPath());
+
+  const std::filesystem::path& path() const noexcept { return m_path; }
+  std::optional<ClassEntry> findProgId(const std::string& progId) const;
+  std::optional<ClassEntry> findClsid(const Guid& clsid) const;
+  const std::vector<ClassEntry>& entries() const noexcept { return m_entries; }
+
+  // Adds or replaces the class (by CLSID and by ProgID) and saves at once.
+  void registerClass(const ClassEntry& entry);
+  // Removes the class with that CLSID (and its ProgID) and saves at once; false when absent.
+  bool unregisterClass(const Guid& clsid);
+
+ private:
+  void save() const;
+  std::filesystem::path m_path;
+  std::vector<ClassEntry> m_entries;
+};
+
+}  // namespace com
