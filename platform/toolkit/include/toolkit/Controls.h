@@ -1,0 +1,121 @@
+// The controls of the toolkit: Qt widgets with the few text-valued members that the component's
+// handlers use (UTF-8 std::string in, out). Appearance is set with Qt's own API where a form is
+// built; these members are what code reads and writes while the form runs.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace toolkit {
+
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  Label(QWidget* parent, const std::string& name, const std::string& tag = {});
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);  // resizes to the text when auto-size is on
+  void SetAutoSize(bool autoSize);
+
+ private:
+  bool m_autoSize = false;
+};
+
+// A text box: one line, or several with a vertical scroll bar. MaxLength counts characters and
+// holds however the text arrives (typed, pasted, set by code); 0 means no limit.
+class TextBox : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Lines { Single, Multi };
+  TextBox(QWidget* parent, const std::string& name, Lines lines = Lines::Single, const std::string& tag = {});
+  std::string Text() const;
+  void SetText(const std::string& text);
+  int MaxLength() const noexcept { return m_maxLength; }
+  void SetMaxLength(int characters);
+  bool Locked() const;
+  void SetLocked(bool locked);  // read-only for the operator; code may still set the text
+  bool MultiLine() const noexcept { return m_lines == Lines::Multi; }
+  void SetFocus();
+  QWidget* editor() const;  // the inner editing widget, for the scripted operator and styling
+
+ signals:
+  void Change();
+
+ private:
+  Lines m_lines;
+  int m_maxLength = 0;
+  QLineEdit* m_line = nullptr;
+  QPlainTextEdit* m_multi = nullptr;
+};
+
+// A drop-down list from which the operator picks; no typing. Click is raised on every change of
+// the selected entry, whether the operator or code made it.
+class ComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  ComboBox(QWidget* parent, const std::string& name, const std::string& tag = {});
+  std::string Text() const;  // the selected entry, or "" when none is selected
+  std::int32_t ListCount() const;
+  std::string List(std::int32_t index) const;  // entry at index (from 0); outside raises 381
+  std::int32_t ListIndex() const;              // -1 when none is selected
+  void SetListIndex(std::int32_t index);       // -1 clears the selection; raises Click
+  void AddItem(const std::string& text);
+  void Clear();
+  void SetFocus();
+
+ signals:
+  void Click();
+};
+
+// A button: plain, or graphical with a picture above its caption.
+class CommandButton : public QToolButton {
+  Q_OBJECT
+ public:
+  CommandButton(QWidget* parent, const std::string& name, const std::string& tag = {});
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  void SetPicture(const QPixmap& picture);  // makes the button graphical
+};
+
+// A frame that contains other controls; with no caption it draws only its border.
+class Frame : public QGroupBox {
+  Q_OBJECT
+ public:
+  Frame(QWidget* parent, const std::string& name, const std::string& tag = {});
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+};
+
+// A list in report form: columns with headers, rows whose first column is the row's text.
+class ListView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  ListView(QWidget* parent, const std::string& name, const std::string& tag = {});
+  void AddColumn(const std::string& header, int widthTwips);
+  std::int32_t ColumnCount() const;
+  std::string ColumnHeader(std::int32_t column) const;
+  void SetColumnHeader(std::int32_t column, const std::string& header);
+
+  void Clear();
+  std::int32_t AddRow(const std::string& text);  // appended at the end; returns its index
+  void SetSubItem(std::int32_t row, std::int32_t column, const std::string& text);  // column from 1
+  std::int32_t RowCount() const;
+  std::string RowText(std::int32_t row, std::int32_t column = 0) const;
+  std::int32_t SelectedRow() const;  // -1 when none
+  void SetSelectedRow(std::int32_t row);
+  void EnsureVisible(std::int32_t row);
+
+ signals:
+  void DblClick();
+};
+
+}  // namespace toolkit
