@@ -1,0 +1,72 @@
+// The host runtime's text functions over UTF-8: lengths, cuts and searches count characters
+// (code points), never bytes, so a Chinese text is never cut inside a character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace com::text {
+
+inline bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
+
+// Number of characters.
+inline std::size_t length(std::string_view s) noexcept {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += !isContinuation(c);
+  return n;
+}
+
+// Byte offset of the character at index (from 0); s.size() when past the end.
+inline std::size_t byteOffset(std::string_view s, std::size_t index) noexcept {
+  std::size_t i = 0;
+  std::size_t chars = 0;
+  while (i < s.size()) {
+    if (!isContinuation(static_cast<unsigned char>(s[i]))) {
+      if (chars == index) return i;
+      ++chars;
+    }
+    ++i;
+  }
+  return s.size();
+}
+
+// The first n characters.
+inline std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, byteOffset(s, n))); }
+
+// The last n characters (the whole text when it is shorter).
+inline std::string right(std::string_view s, std::size_t n) {
+  const std::size_t len = length(s);
+  if (n >= len) return std::string(s);
+  return std::string(s.substr(byteOffset(s, len - n)));
+}
+
+// Without leading and trailing blanks (spaces only, as the runtime trims).
+inline std::string trim(std::string_view s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Upper case of the ASCII letters; other characters stay as they are.
+inline std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Character position (from 1) of the first occurrence of what in s, 0 when absent.
+inline std::size_t instr(std::string_view s, std::string_view what) noexcept {
+  const std::size_t at = s.find(what);
+  if (at == std::string_view::npos) return 0;
+  return length(s.substr(0, at)) + 1;
+}
+
+// n copies of the character c.
+inline std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+}  // namespace com::text

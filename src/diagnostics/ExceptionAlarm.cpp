@@ -1,0 +1,33 @@
+#include "diagnostics/ExceptionAlarm.h"
+
+#include "rule/ModuleReferences.h"
+
+namespace diagnostics {
+
+void SendExceptionAlarm(const std::string& title, const std::string& module, const std::string& procedure,
+                        const std::string& statementNumber, const std::string& numberAndDescription) noexcept {
+  // (10) Any failure in statements 20 to 50 goes to statement 60.
+  com::Ref<host::FwMessageBus> bus;
+  try {
+    // (20)
+    bus = gFWObjects->MessageBus();
+    // (30) No message bus: nothing to send.
+    if (bus) {
+      // (40)
+      std::string serverTime;
+      std::string message = "APP_Exception||" + module + "|" + procedure + "|" + statementNumber + "|" + title + "(";
+      message += gFWObjects->Client()->ClientId();
+      message += ")|";
+      message += gMesDb->GetServerTime(serverTime);
+      message += "|" + numberAndDescription + "|";
+      // (50)
+      bus->SendNoReply(AlarmSubject, message);
+    }
+  } catch (...) {
+    // The alarm is best effort: its own failures are not reported anywhere.
+  }
+  // (60)
+  bus = nullptr;
+}
+
+}  // namespace diagnostics
