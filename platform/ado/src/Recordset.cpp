@@ -1,0 +1,91 @@
+#include "ado/Recordset.h"
+
+#include <string>
+#include <utility>
+
+#include "com/Failure.h"
+
+namespace ado {
+namespace {
+
+// ADO's failure numbers for a cursor without a current row and for an unknown field.
+constexpr std::int32_t NoCurrentRecord = 3021;
+constexpr std::int32_t ItemNotFound = 3265;
+
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
+    : m_names(std::move(fieldNames)), m_rows(std::move(rows)) {
+  // A row with fewer values than fields reads the missing ones as Null; extra values are an error
+  // of the caller that built the rows.
+  for (Row& row : m_rows) {
+    if (row.size() > m_names.size())
+      com::raise(com::failures::InvalidArgument,
+                 "Recordset row has more values than the recordset has fields");
+    row.resize(m_names.size(), Variant::null());
+  }
+}
+
+com::Ref<Recordset> Recordset::create(std::vector<std::string> fieldNames, std::vector<Row> rows) {
+  return com::make<Recordset>(std::move(fieldNames), std::move(rows));
+}
+
+bool Recordset::Eof() const noexcept {
+  return m_position >= static_cast<std::int32_t>(m_rows.size());
+}
+
+bool Recordset::Bof() const noexcept {
+  return m_rows.empty();
+}
+
+void Recordset::MoveFirst() noexcept {
+  m_position = 0;
+}
+
+void Recordset::MoveNext() {
+  if (Eof()) com::raise(NoCurrentRecord);
+  ++m_position;
+}
+
+std::int32_t Recordset::RecordCount() const noexcept {
+  return static_cast<std::int32_t>(m_rows.size());
+}
+
+std::int32_t Recordset::FieldCount() const noexcept {
+  return static_cast<std::int32_t>(m_names.size());
+}
+
+std::string Recordset::FieldName(std::int32_t position) const {
+  if (position < 0 || position >= FieldCount()) com::raise(ItemNotFound);
+  return m_names[static_cast<std::size_t>(position)];
+}
+
+const Variant& Recordset::Field(std::int32_t position) const {
+  // The field is looked up first: an unknown field is 3265 whether or not there is a current row.
+  if (position < 0 || position >= FieldCount()) com::raise(ItemNotFound);
+  if (Eof()) com::raise(NoCurrentRecord);
+  return m_rows[static_cast<std::size_t>(m_position)][static_cast<std::size_t>(position)];
+}
+
+const Variant& Recordset::Field(std::string_view name) const {
+  return Field(fieldIndex(name));
+}
+
+std::int32_t Recordset::fieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < m_names.size(); ++i)
+    if (sameName(m_names[i], name)) return static_cast<std::int32_t>(i);
+  com::raise(ItemNotFound);
+}
+
+}  // namespace ado

@@ -1,0 +1,90 @@
+#include "ado/Recordset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "com/Failure.h"
+
+namespace {
+
+using ado::Recordset;
+using ado::Variant;
+
+void expectFailure(std::int32_t number, const std::function<void()>& f) {
+  try {
+    f();
+    ADD_FAILURE() << "no failure, expected " << number;
+  } catch (const com::Failure& failure) {
+    EXPECT_EQ(failure.number(), number);
+    EXPECT_EQ(failure.description(), com::standardDescription(number));
+  }
+}
+
+com::Ref<Recordset> reasons() {
+  return Recordset::create(
+      {"ReasonCode", "Description_Chi", "Description_Eng"},
+      {{"R01", "来料不良", "Incoming defect"}, {"R02", Variant::null(), "Operator error"}});
+}
+
+TEST(Recordset, WalksToTheEndAndBackToTheFirstRow) {
+  auto rs = reasons();
+  EXPECT_FALSE(rs->Bof());
+  EXPECT_EQ(rs->RecordCount(), 2);
+  std::vector<std::string> codes;
+  for (; !rs->Eof(); rs->MoveNext()) codes.push_back(rs->Field("ReasonCode").toText());
+  EXPECT_EQ(codes, (std::vector<std::string>{"R01", "R02"}));
+  expectFailure(3021, [&] { rs->MoveNext(); });
+  expectFailure(3021, [&] { (void)rs->Field(0); });
+
+  rs->MoveFirst();
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Field(1).toText(), "来料不良");
+}
+
+TEST(Recordset, FieldNamesMatchInAnyCaseAndUnknownOnesRaise3265) {
+  auto rs = reasons();
+  EXPECT_EQ(rs->Field("reasoncode").toText(), "R01");
+  EXPECT_EQ(rs->Field("DESCRIPTION_ENG").toText(), "Incoming defect");
+  EXPECT_EQ(rs->FieldCount(), 3);
+  EXPECT_EQ(rs->FieldName(2), "Description_Eng");
+  expectFailure(3265, [&] { (void)rs->Field("Reason"); });
+  expectFailure(3265, [&] { (void)rs->Field(3); });
+  expectFailure(3265, [&] { (void)rs->Field(-1); });
+  expectFailure(3265, [&] { (void)rs->FieldName(3); });
+  rs->MoveNext();
+  rs->MoveNext();
+  // At the end a known field is 3021, an unknown one still 3265.
+  expectFailure(3021, [&] { (void)rs->Field("ReasonCode"); });
+  expectFailure(3265, [&] { (void)rs->Field("Nope"); });
+}
+
+TEST(Recordset, NullFieldsStayNullAndShortRowsReadAsNull) {
+  auto rs = Recordset::create({"A", "B"}, {{"x"}});
+  EXPECT_TRUE(rs->Field("B").isNull());
+  expectFailure(94, [&] { (void)rs->Field("B").toText(); });
+
+  auto withNull = reasons();
+  withNull->MoveNext();
+  EXPECT_TRUE(withNull->Field("Description_Chi").isNull());
+  EXPECT_EQ(withNull->Field("Description_Chi").toTextOrEmpty(), "");
+}
+
+TEST(Recordset, EmptyRecordsetIsAtBothEnds) {
+  auto rs = Recordset::create({"NEXTVAL"}, {});
+  EXPECT_TRUE(rs->Eof());
+  EXPECT_TRUE(rs->Bof());
+  EXPECT_EQ(rs->RecordCount(), 0);
+  expectFailure(3021, [&] { (void)rs->Field("NEXTVAL"); });
+  expectFailure(3021, [&] { rs->MoveNext(); });
+  rs->MoveFirst();
+  EXPECT_TRUE(rs->Eof());
+}
+
+TEST(Recordset, RefusesRowsWiderThanItsFields) {
+  EXPECT_THROW(Recordset::create({"A"}, {{"x", "y"}}), com::Failure);
+}
+
+}  // namespace
