@@ -86,8 +86,10 @@ class WithEvents {
 
   WithEvents& operator=(Ref<T> object) {
     disconnect();
+    if (!object) return *this;
+    // Hold the object only once it is connected: a source that refuses the sink is not kept.
+    m_cookie = object->Advise(m_sink);
     m_object = std::move(object);
-    if (m_object) m_cookie = m_object->Advise(m_sink);
     return *this;
   }
   WithEvents& operator=(std::nullptr_t) {

@@ -22,6 +22,7 @@ inline constexpr std::int32_t AutomationError = 440;
 class Failure : public std::runtime_error {
  public:
   Failure(std::int32_t number, std::string description);
+  ~Failure() override;
 
   std::int32_t number() const noexcept { return m_number; }
   const std::string& description() const noexcept { return m_description; }

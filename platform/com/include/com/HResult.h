@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "com/Failure.h"
@@ -28,8 +29,12 @@ inline constexpr HResult SELFREG_E_CLASS = static_cast<HResult>(0x80040201u);
 // A Failure raised by the callee: number and description are in the thread's error info.
 inline constexpr HResult DISP_E_EXCEPTION = static_cast<HResult>(0x80020009u);
 
-inline constexpr bool succeeded(HResult hr) noexcept { return hr >= 0; }
-inline constexpr bool failed(HResult hr) noexcept { return hr < 0; }
+inline constexpr bool succeeded(HResult hr) noexcept {
+  return hr >= 0;
+}
+inline constexpr bool failed(HResult hr) noexcept {
+  return hr < 0;
+}
 
 // The failure behind the last failed boundary call on this thread.
 struct ErrorInfo {
@@ -44,7 +49,8 @@ std::optional<ErrorInfo> takeErrorInfo() noexcept;  // clears it
 template <class Body>
 HResult guardCall(Body&& body) noexcept;
 
-// Turns a failed code back into a Failure (with the error info when there is one).
+// Turns a failed code back into a Failure: DISP_E_EXCEPTION with the error info as it was set, any
+// other failed code as failure 440 "Automation error 0x8XXXXXXX". Takes the error info either way.
 void checkCall(HResult hr);
 
 // Converts the exception being handled into number and description (Failure as it is, other

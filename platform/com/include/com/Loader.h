@@ -6,6 +6,7 @@
 // loadable (with the loader's own message), export missing, factory refused, interface not offered.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +20,8 @@ namespace com {
 
 class LoadError : public Failure {
  public:
-  explicit LoadError(std::string description) : Failure(failures::CannotCreateObject, std::move(description)) {}
+  explicit LoadError(std::string description)
+      : Failure(failures::CannotCreateObject, std::move(description)) {}
 };
 
 // A class of the host process itself, created without any module.
@@ -29,19 +31,30 @@ void unregisterBuiltinClass(const std::string& progId);
 
 // Looks the ProgID up (built-in classes first, then the registry), loads the module when needed,
 // asks its DllGetClassObject for the class factory and creates the object with interface iid.
+// Returns the interface pointer for iid carrying one reference: cast it to the interface type that
+// iid names (never to another) and release it through that interface.
+void* createInstanceRaw(const std::string& progId, const Guid& iid, const Registry& registry);
+void* createInstanceRaw(const std::string& progId, const Guid& iid);  // default registry
+
+// As above, the interface pointer seen through its IUnknown base. Prefer createInstance<T>.
 Ref<IUnknown> createInstance(const std::string& progId, const Guid& iid, const Registry& registry);
 Ref<IUnknown> createInstance(const std::string& progId, const Guid& iid);  // default registry
 
 template <class T>
+Ref<T> createInstance(const std::string& progId, const Registry& registry) {
+  return Ref<T>::adopt(static_cast<T*>(createInstanceRaw(progId, T::iid, registry)));
+}
+template <class T>
 Ref<T> createInstance(const std::string& progId) {
-  Ref<IUnknown> object = createInstance(progId, T::iid);
-  return Ref<T>::adopt(static_cast<T*>(object.detach()));
+  return Ref<T>::adopt(static_cast<T*>(createInstanceRaw(progId, T::iid)));
 }
 
 // Calls the modules' DllCanUnloadNow and unloads those that answer S_OK. Returns how many remain.
+// A module without DllCanUnloadNow stays loaded.
 std::size_t unloadUnusedModules() noexcept;
 
-// Loads a module file and calls its DllRegisterServer / DllUnregisterServer (mes-host register).
+// Loads a module file and calls its DllRegisterServer / DllUnregisterServer (mes-host register). A
+// failed code raises a LoadError naming the module and the code.
 void registerModule(const std::filesystem::path& module);
 void unregisterModule(const std::filesystem::path& module);
 

@@ -1,8 +1,8 @@
 // The registry file: which ProgID names which class, and which module serves a class.
 //
 // A UTF-8 text file; its path comes from MES_REGISTRY, else $XDG_CONFIG_HOME/mes/registry, else
-// ~/.config/mes/registry. Every change is written to a temporary file and renamed over the old one,
-// so a crash never leaves half a registry.
+// ~/.config/mes/registry. ProgIDs compare without regard to ASCII case. Every change is written to a
+// temporary file and renamed over the old one, so a crash never leaves half a registry.
 #pragma once
 
 #include <filesystem>
@@ -35,13 +35,16 @@ class Registry {
   std::optional<ClassEntry> findClsid(const Guid& clsid) const;
   const std::vector<ClassEntry>& entries() const noexcept { return m_entries; }
 
-  // Adds or replaces the class (by CLSID and by ProgID) and saves at once.
+  // Adds or replaces the class (by CLSID and by ProgID) and saves at once. Both start from the file
+  // as it is on disk (writers are serialised by a lock on its folder), so entries others wrote since
+  // this object read it are kept; afterwards entries() is the file as saved. The folders are created
+  // when missing. A ProgID, path or version that cannot be written back as it is (control
+  // characters, blanks at either end, brackets in the ProgID) raises failure 5.
   void registerClass(const ClassEntry& entry);
   // Removes the class with that CLSID (and its ProgID) and saves at once; false when absent.
   bool unregisterClass(const Guid& clsid);
 
  private:
-  void save() const;
   std::filesystem::path m_path;
   std::vector<ClassEntry> m_entries;
 };
