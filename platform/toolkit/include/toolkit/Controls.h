@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <string>
 
+class QKeyEvent;
 class QLineEdit;
+class QMouseEvent;
 class QPlainTextEdit;
 
 namespace toolkit {
@@ -25,13 +27,16 @@ class Label : public QLabel {
   std::string Caption() const;
   void SetCaption(const std::string& caption);  // resizes to the text when auto-size is on
   void SetAutoSize(bool autoSize);
+  bool AutoSize() const noexcept { return m_autoSize; }
 
  private:
   bool m_autoSize = false;
 };
 
-// A text box: one line, or several with a vertical scroll bar. MaxLength counts characters and
-// holds however the text arrives (typed, pasted, set by code); 0 means no limit.
+// A text box: one line (a QLineEdit), or several (a QPlainTextEdit with a vertical scroll bar) whose
+// line breaks read back as "\n". MaxLength counts characters (code points, a line break is one) and
+// holds however the text arrives (typed, pasted, dropped, set by code): what does not fit is cut
+// from the end of the inserted text. 0 means no limit. The box owns its editor widget.
 class TextBox : public QWidget {
   Q_OBJECT
  public:
@@ -48,7 +53,7 @@ class TextBox : public QWidget {
   QWidget* editor() const;  // the inner editing widget, for the scripted operator and styling
 
  signals:
-  void Change();
+  void Change();  // on every change of the text, by the operator or by code
 
  private:
   Lines m_lines;
@@ -58,7 +63,9 @@ class TextBox : public QWidget {
 };
 
 // A drop-down list from which the operator picks; no typing. Click is raised on every change of
-// the selected entry, whether the operator or code made it.
+// the selected entry, whether the operator or code made it (SetListIndex to the entry already
+// selected changes nothing and raises nothing). A new list has no entry selected; AddItem and
+// Clear do not raise Click.
 class ComboBox : public QComboBox {
   Q_OBJECT
  public:
@@ -76,7 +83,8 @@ class ComboBox : public QComboBox {
   void Click();
 };
 
-// A button: plain, or graphical with a picture above its caption.
+// A button: plain, or graphical with a picture above its caption. It is never a window's default
+// or cancel button: Enter and Space press it only while it has the focus.
 class CommandButton : public QToolButton {
   Q_OBJECT
  public:
@@ -84,6 +92,9 @@ class CommandButton : public QToolButton {
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   void SetPicture(const QPixmap& picture);  // makes the button graphical
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A frame that contains other controls; with no caption it draws only its border.
@@ -95,7 +106,9 @@ class Frame : public QGroupBox {
   void SetCaption(const std::string& caption);
 };
 
-// A list in report form: columns with headers, rows whose first column is the row's text.
+// A list in report form: columns with headers, rows whose first column is the row's text. Whole rows
+// are selected, one at a time. Rows are counted from 0; a row outside the list raises 35600.
+// DblClick is raised by every double-click on the list, also one beside the rows.
 class ListView : public QTreeWidget {
   Q_OBJECT
  public:
@@ -116,6 +129,13 @@ class ListView : public QTreeWidget {
 
  signals:
   void DblClick();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QTreeWidgetItem* row(std::int32_t index) const;
+  std::int32_t m_columns = 0;
 };
 
 }  // namespace toolkit

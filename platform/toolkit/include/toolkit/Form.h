@@ -2,8 +2,16 @@
 //
 // A form is created without a window; Load() creates the window and its controls, hidden;
 // ShowModal() shows it and returns when the form hides itself; Hide() hides it; Unload() destroys
-// the window (the object stays usable and can be loaded again). A form without a control box
-// cannot be closed by Esc or by the window manager: only its own code hides it.
+// the window at once (the object stays usable and can be loaded again; the window, its controls and
+// every Control<T> on them are gone, so Window() is nullptr and a Control<T> is nothing). Unload
+// may be called from a handler of the form's own controls while it is shown modally: the modal
+// show then returns. The form owns its window.
+//
+// The window is a QDialog with a fixed single border (its client area exactly the style's size),
+// without minimise and maximise buttons. Esc never closes a form. A form without a control box has
+// no close button and no system menu, and ignores a close request of the window manager, so only
+// its own code hides it; a form with a control box hides itself on such a request. The window is
+// placed centred on the screen, or on its owner (the window that is active when it is shown).
 #pragma once
 
 #include <string>
@@ -43,6 +51,9 @@ class Form : public com::ComObject<IForm> {
   // The control of that name on the loaded form, or nullptr.
   QWidget* FindChild(const std::string& name) const;
 
+  // The form whose window this is, or nullptr (for code that only holds the widget).
+  static Form* ofWindow(const QWidget* window) noexcept;
+
  protected:
   virtual FormStyle Style() const = 0;
   // Builds the controls into the new window.
@@ -51,6 +62,7 @@ class Form : public com::ComObject<IForm> {
   virtual void OnUnload() {}  // before the window is destroyed
 
  private:
+  void placeWindow();
   std::string m_name;
   std::string m_caption;
   QDialog* m_window = nullptr;

@@ -1,4 +1,12 @@
 // A status bar docked at the bottom of a form, with a Panels collection.
+//
+// The form places the bar (at its bottom edge, with the geometry the form's layout gives); the bar
+// lays its panels out left to right in the order of the collection. Widths: a panel that fits its
+// contents (AutoSize 2) is as wide as its text, at least MinWidth; one that takes the remaining width
+// (AutoSize 1) shares what the others leave, at least MinWidth; one without auto-size is MinWidth
+// wide. MinWidth is in twips and starts at 1440. Date panels (style 6) show the local date as
+// yyyy/MM/dd, time panels (style 5) the local time as HH:mm:ss; the bar keeps them current itself,
+// refreshed at every full second. The bar owns its panels and their widgets.
 #pragma once
 
 #include <QWidget>
@@ -8,13 +16,23 @@
 #include <string>
 #include <vector>
 
+class QResizeEvent;
+class QTimer;
+
 namespace toolkit {
 
 class StatusBar;
 
+// Panel styles (a panel's Style()). Outside the panel class, whose Text() and Style() members
+// would hide them.
+namespace PanelStyle {
+inline constexpr std::int32_t Text = 0;
+inline constexpr std::int32_t Time = 5;
+inline constexpr std::int32_t Date = 6;
+}  // namespace PanelStyle
+
 class StatusPanel {
  public:
-  enum Style : std::int32_t { Text = 0, Time = 5, Date = 6 };
   enum AutoSizeRule : std::int32_t { NoAutoSize = 0, Spring = 1, Contents = 2 };
 
   std::string Key() const { return m_key; }
@@ -33,9 +51,9 @@ class StatusPanel {
   StatusBar& m_bar;
   std::string m_key;
   std::string m_text;
-  std::int32_t m_style = Text;
+  std::int32_t m_style = PanelStyle::Text;
   std::int32_t m_autoSize = NoAutoSize;
-  std::int32_t m_minWidthTwips = 0;
+  std::int32_t m_minWidthTwips = 1440;
   QWidget* m_widget = nullptr;
 };
 
@@ -43,11 +61,13 @@ class StatusPanels {
  public:
   void Clear();
   // Adds a panel at index (from 1; omitted: at the end) with the optional key, text and style.
+  // An index outside 1..Count+1 raises 35600, a key another panel has raises 35602, a style other
+  // than text, time or date raises 380.
   StatusPanel& Add(std::optional<std::int32_t> index = {}, std::optional<std::string> key = {},
                    std::optional<std::string> text = {}, std::optional<std::int32_t> style = {});
   std::int32_t Count() const;
-  StatusPanel& Item(std::int32_t index);  // from 1; outside raises 35600
-  StatusPanel& Item(const std::string& key);
+  StatusPanel& Item(std::int32_t index);      // from 1; outside raises 35600
+  StatusPanel& Item(const std::string& key);  // no panel with that key raises 35601
 
  private:
   friend class StatusBar;
@@ -63,11 +83,16 @@ class StatusBar : public QWidget {
   ~StatusBar() override;
   StatusPanels& Panels() { return m_panels; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   friend class StatusPanel;
   friend class StatusPanels;
   void relayout();
+  void tick();  // refreshes the date and time panels and waits for the next full second
   StatusPanels m_panels;
+  QTimer* m_clock = nullptr;
 };
 
 }  // namespace toolkit

@@ -1,0 +1,500 @@
+#include "toolkit/ScriptedOperator.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTest>
+#include <QTimer>
+
+#include "toolkit/Control.h"
+#include "toolkit/Controls.h"
+#include "toolkit/MsgBox.h"
+#include "toolkit/StatusBar.h"
+#include "toolkit/Twips.h"
+
+namespace toolkit {
+
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The window the operator acts on: the active modal window, else the active window, else the
+// last visible dialog.
+QWidget* activeWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  QWidget* found = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QDialog*>(top)) found = top;
+  return found;
+}
+
+std::string escapeBreaks(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string messageText(const QMessageBox& box) {
+  const QVariant given = box.property(MessageTextProperty);
+  return (given.isValid() ? given.toString() : box.text()).toStdString();
+}
+
+QAbstractButton* answerButton(QMessageBox& box) {
+  if (QAbstractButton* def = box.defaultButton()) return def;
+  const auto buttons = box.buttons();
+  if (buttons.size() == 1) return buttons.front();
+  if (QAbstractButton* escape = box.escapeButton()) return escape;
+  return buttons.isEmpty() ? nullptr : buttons.front();
+}
+
+const char* kindOf(const QWidget& w) {
+  if (qobject_cast<const Label*>(&w)) return "Label";
+  if (qobject_cast<const TextBox*>(&w)) return "TextBox";
+  if (qobject_cast<const ComboBox*>(&w)) return "ComboBox";
+  if (qobject_cast<const CommandButton*>(&w)) return "CommandButton";
+  if (qobject_cast<const Frame*>(&w)) return "Frame";
+  if (qobject_cast<const ListView*>(&w)) return "ListView";
+  if (qobject_cast<const StatusBar*>(&w)) return "StatusBar";
+  return w.metaObject()->className();
+}
+
+// Controls whose insides are theirs alone: the dump does not look into them.
+bool isLeaf(const QWidget& w) {
+  return qobject_cast<const TextBox*>(&w) || qobject_cast<const ComboBox*>(&w) ||
+         qobject_cast<const ListView*>(&w) || qobject_cast<const StatusBar*>(&w) ||
+         qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const Label*>(&w);
+}
+
+bool isControlName(const QString& name) {
+  return !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
+}
+
+QJsonObject describe(QWidget& w, QWidget& window, QWidget& parent) {
+  QJsonObject o;
+  o[QStringLiteral("name")] = w.objectName();
+  o[QStringLiteral("kind")] = QString::fromLatin1(kindOf(w));
+  o[QStringLiteral("parent")] = &parent == &window ? QString() : parent.objectName();
+  o[QStringLiteral("tag")] = qs(tagOf(w));
+  const QPoint at = w.mapTo(&parent, QPoint(0, 0));
+  o[QStringLiteral("left")] = toTwips(at.x());
+  o[QStringLiteral("top")] = toTwips(at.y());
+  o[QStringLiteral("width")] = toTwips(w.width());
+  o[QStringLiteral("height")] = toTwips(w.height());
+  o[QStringLiteral("visible")] = w.isVisibleTo(&window);
+  o[QStringLiteral("enabled")] = w.isEnabled();
+  bool readOnly = false;
+  QString text;
+  if (auto* label = qobject_cast<Label*>(&w)) {
+    text = qs(label->Caption());
+  } else if (auto* box = qobject_cast<TextBox*>(&w)) {
+    text = qs(box->Text());
+    readOnly = box->Locked();
+    o[QStringLiteral("multiLine")] = box->MultiLine();
+    o[QStringLiteral("maxLength")] = box->MaxLength();
+  } else if (auto* combo = qobject_cast<ComboBox*>(&w)) {
+    text = qs(combo->Text());
+    QJsonArray items;
+    for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
+    o[QStringLiteral("items")] = items;
+    o[QStringLiteral("listIndex")] = combo->ListIndex();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
+    text = button->text();
+    o[QStringLiteral("graphical")] = !button->icon().isNull();
+  } else if (auto* frame = qobject_cast<Frame*>(&w)) {
+    text = qs(frame->Caption());
+  } else if (auto* list = qobject_cast<ListView*>(&w)) {
+    QJsonArray columns;
+    for (int c = 0; c < list->ColumnCount(); ++c)
+      columns.append(QJsonObject{{QStringLiteral("header"), qs(list->ColumnHeader(c))},
+                                 {QStringLiteral("width"), toTwips(list->columnWidth(c))}});
+    o[QStringLiteral("columns")] = columns;
+    QJsonArray rows;
+    for (int r = 0; r < list->RowCount(); ++r) {
+      QJsonArray cells;
+      for (int c = 0; c < std::max(1, list->ColumnCount()); ++c) cells.append(qs(list->RowText(r, c)));
+      rows.append(cells);
+    }
+    o[QStringLiteral("rows")] = rows;
+    o[QStringLiteral("selectedRow")] = list->SelectedRow();
+  } else if (auto* bar = qobject_cast<StatusBar*>(&w)) {
+    QJsonArray panels;
+    for (int i = 1; i <= bar->Panels().Count(); ++i) {
+      StatusPanel& p = bar->Panels().Item(i);
+      panels.append(QJsonObject{{QStringLiteral("key"), qs(p.Key())},
+                                {QStringLiteral("text"), qs(p.Text())},
+                                {QStringLiteral("style"), p.Style()},
+                                {QStringLiteral("autosize"), p.AutoSize()},
+                                {QStringLiteral("minwidth"), p.MinWidth()}});
+    }
+    o[QStringLiteral("panels")] = panels;
+  } else if (auto* line = qobject_cast<QLineEdit*>(&w)) {
+    text = line->text();
+    readOnly = line->isReadOnly();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(&w)) {
+    text = plain->toPlainText();
+    readOnly = plain->isReadOnly();
+  }
+  o[QStringLiteral("text")] = text;
+  o[QStringLiteral("readOnly")] = readOnly;
+  return o;
+}
+
+void collect(QWidget& container, QWidget& window, QWidget& parent, QJsonArray& out) {
+  for (QObject* child : container.children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w->isWindow()) continue;
+    if (isControlName(w->objectName())) {
+      out.append(describe(*w, window, parent));
+      if (!isLeaf(*w)) collect(*w, window, *w, out);
+    } else {
+      collect(*w, window, parent, out);
+    }
+  }
+}
+
+// Sends one character as its key, with its text, as a keyboard does.
+void typeCharacter(QWidget& editor, const QString& character) {
+  if (character == QStringLiteral("\n")) {
+    QTest::keyClick(&editor, Qt::Key_Return);
+    return;
+  }
+  Qt::Key key = Qt::Key_unknown;
+  if (character.size() == 1) {
+    const char16_t c = character[0].toUpper().unicode();
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') key = static_cast<Qt::Key>(c);
+  }
+  QTest::sendKeyEvent(QTest::Click, &editor, key, character, Qt::NoModifier);
+}
+
+}  // namespace
+
+ScriptedOperator::ScriptedOperator(std::vector<ScriptStep> steps, Options options, QObject* parent)
+    : QObject(parent), m_steps(std::move(steps)), m_options(std::move(options)) {
+  m_poke = new QTimer(this);
+  m_poke->setSingleShot(true);
+  m_poke->setInterval(0);
+  connect(m_poke, &QTimer::timeout, this, &ScriptedOperator::work);
+  m_deadline = new QTimer(this);
+  m_deadline->setSingleShot(true);
+  connect(m_deadline, &QTimer::timeout, this, &ScriptedOperator::deadlinePassed);
+}
+
+ScriptedOperator::~ScriptedOperator() {
+  stop();
+}
+
+void ScriptedOperator::onFailure(FailureHandler handler) {
+  m_onFailure = std::move(handler);
+}
+
+void ScriptedOperator::start() {
+  if (!m_running) qApp->installEventFilter(this);
+  m_running = true;
+  m_failed = false;
+  m_failure.clear();
+  m_next = 0;
+  m_deadline->start(m_options.timeoutMs);
+  schedule();
+}
+
+void ScriptedOperator::stop() {
+  if (m_running && qApp) qApp->removeEventFilter(this);
+  m_running = false;
+  m_poke->stop();
+  m_deadline->stop();
+}
+
+bool ScriptedOperator::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowActivate:
+    case QEvent::EnabledChange:
+      if (m_running && watched->isWidgetType()) schedule();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void ScriptedOperator::schedule() {
+  if (m_running && !m_poke->isActive()) m_poke->start();
+}
+
+void ScriptedOperator::advance() {
+  ++m_next;
+  if (m_next < m_steps.size()) {
+    m_deadline->start(m_options.timeoutMs);
+  } else {
+    m_deadline->stop();
+  }
+  schedule();
+}
+
+void ScriptedOperator::fail(const std::string& reason) {
+  if (m_failed) return;
+  m_failed = true;
+  m_failure = reason;
+  m_deadline->stop();
+  if (m_onFailure) m_onFailure(reason);
+}
+
+void ScriptedOperator::work() {
+  if (!m_running || m_working) return;
+  QWidget* window = nullptr;
+  QWidget* control = nullptr;
+  const ScriptStep* step = nullptr;
+  {
+    m_working = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{m_working};
+
+    window = activeWindow();
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+      answer(*box);
+      schedule();
+      return;
+    }
+    if (m_failed) return;
+    if (m_next >= m_steps.size()) {
+      checkEnd();
+      return;
+    }
+    step = &m_steps[m_next];
+    if (step->kind == Kind::Expect || !window) return;  // waits for a message box, or for a window
+    if (!step->control.empty()) {
+      control = window->findChild<QWidget*>(qs(step->control));
+      if (!control || !control->isVisible() || !control->isEnabled()) return;
+    }
+  }
+  const ScriptStep current = *step;  // the steps may be restarted while this one runs
+  advance();
+  m_actionWindows.emplace_back(window);
+  perform(current, *window, control);
+  m_actionWindows.pop_back();
+  schedule();
+}
+
+void ScriptedOperator::answer(QMessageBox& box) {
+  const std::string text = messageText(box);
+  *m_options.output << "message: " << box.windowTitle().toStdString() << ": " << escapeBreaks(text)
+                    << std::endl;
+  std::string unmet;
+  if (!m_failed && m_next < m_steps.size() && m_steps[m_next].kind == Kind::Expect) {
+    const ScriptStep& expect = m_steps[m_next];
+    std::string flat = text;
+    for (std::size_t at; (at = flat.find("\r\n")) != std::string::npos;) flat.replace(at, 2, "\n");
+    if (text.find(expect.text) != std::string::npos || flat.find(expect.text) != std::string::npos) {
+      advance();
+    } else {
+      unmet = expect.describe() + ": the message box reads \"" + escapeBreaks(text) + "\"";
+    }
+  }
+  if (QAbstractButton* button = answerButton(box)) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  } else {
+    box.done(0);
+  }
+  if (!unmet.empty()) fail(unmet);
+}
+
+void ScriptedOperator::deadlinePassed() {
+  if (!m_running || m_failed || m_next >= m_steps.size()) return;
+  const ScriptStep& step = m_steps[m_next];
+  const std::string bound = " within " + std::to_string(m_options.timeoutMs) + " ms";
+  if (step.kind == Kind::Expect) {
+    fail(step.describe() + ": no message box appeared" + bound);
+    return;
+  }
+  QWidget* window = activeWindow();
+  if (step.control.empty() || !window) {
+    fail(step.describe() + ": no window was showing" + bound);
+    return;
+  }
+  QWidget* control = window->findChild<QWidget*>(qs(step.control));
+  const std::string where = " on window \"" + window->windowTitle().toStdString() + "\"";
+  if (!control) {
+    fail(step.describe() + ": no window holding control " + step.control + " was showing" + bound +
+         " (the active window is \"" + window->windowTitle().toStdString() + "\")");
+  } else if (!control->isVisible()) {
+    fail(step.describe() + ": control " + step.control + where + " stayed hidden" + bound);
+  } else {
+    fail(step.describe() + ": control " + step.control + where + " stayed disabled" + bound);
+  }
+}
+
+void ScriptedOperator::checkEnd() {
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top || !top->isVisible() || qobject_cast<QMessageBox*>(top)) return;
+  // A window whose action is still running may yet be closed by that action's handler.
+  if (!m_actionWindows.empty() && m_actionWindows.back() == top) return;
+  fail("the script ended while window \"" + top->windowTitle().toStdString() + "\" (" +
+       top->objectName().toStdString() + ") is still open");
+}
+
+void ScriptedOperator::perform(const ScriptStep& step, QWidget& window, QWidget* control) {
+  switch (step.kind) {
+    case Kind::Type:
+      type(step, *control, false);
+      break;
+    case Kind::Paste:
+      type(step, *control, true);
+      break;
+    case Kind::Pick:
+      pick(step, *control, false);
+      break;
+    case Kind::DblClick:
+      pick(step, *control, true);
+      break;
+    case Kind::Click:
+      if (!qobject_cast<QAbstractButton*>(control)) {
+        fail(step.describe() + ": " + step.control + " is a " + kindOf(*control) + ", not a button");
+        return;
+      }
+      QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+      break;
+    case Kind::Shot:
+      shot(step, window);
+      break;
+    case Kind::Dump:
+      dump(step, window);
+      break;
+    case Kind::Expect:
+      break;
+  }
+}
+
+void ScriptedOperator::type(const ScriptStep& step, QWidget& control, bool paste) {
+  QWidget* editor = nullptr;
+  if (auto* box = qobject_cast<TextBox*>(&control)) {
+    editor = box->editor();
+  } else if (qobject_cast<QLineEdit*>(&control) || qobject_cast<QPlainTextEdit*>(&control)) {
+    editor = &control;
+  } else {
+    fail(step.describe() + ": " + step.control + " is a " + kindOf(control) + ", not a text box");
+    return;
+  }
+  QPointer<QWidget> target(editor);
+  target->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);  // everything selected is replaced
+  if (paste) {
+    QGuiApplication::clipboard()->setText(qs(step.text));
+    if (target) QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    return;
+  }
+  if (target) QTest::keyClick(target, Qt::Key_Delete);
+  const QString text = qs(step.text);
+  for (int i = 0; i < text.size() && target; ++i) {
+    int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    typeCharacter(*target, text.mid(i, n));
+    i += n - 1;
+  }
+}
+
+void ScriptedOperator::pick(const ScriptStep& step, QWidget& control, bool twice) {
+  const QString wanted = qs(step.text);
+  if (auto* combo = qobject_cast<QComboBox*>(&control); combo && !twice) {
+    int index = -1;
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i) {
+      entries << combo->itemText(i);
+      if (index < 0 && combo->itemText(i) == wanted) index = i;
+    }
+    if (index < 0) {
+      fail(step.describe() + ": " + step.control + " has no entry \"" + step.text +
+           "\" (entries: " + entries.join(QStringLiteral(", ")).toStdString() + ")");
+      return;
+    }
+    // As with the mouse: open the list, point at the entry, take it.
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+    QPointer<QAbstractItemView> guard(view);
+    QTest::keyClick(view, Qt::Key_Return);
+    if (guard && view->isVisible()) combo->hidePopup();
+    return;
+  }
+  auto* list = qobject_cast<ListView*>(&control);
+  if (!list) {
+    fail(step.describe() + ": " + step.control + " is a " + kindOf(control) +
+         (twice ? ", not a list" : ", not a list or a drop-down list"));
+    return;
+  }
+  int row = -1;
+  for (int r = 0; r < list->RowCount() && row < 0; ++r)
+    if (list->topLevelItem(r)->text(0) == wanted) row = r;
+  if (row < 0) {
+    fail(step.describe() + ": " + step.control + " has no row \"" + step.text + "\"");
+    return;
+  }
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  list->scrollToItem(item);
+  list->setFocus(Qt::MouseFocusReason);
+  const QPoint at = list->visualItemRect(item).center();
+  QPointer<QWidget> viewport(list->viewport());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  if (!twice) return;
+  if (viewport) QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+std::filesystem::path ScriptedOperator::outputFile(const std::string& name, const char* extension) const {
+  std::error_code error;
+  std::filesystem::create_directories(m_options.shotsDir, error);
+  return m_options.shotsDir / (name + extension);
+}
+
+void ScriptedOperator::shot(const ScriptStep& step, QWidget& window) {
+  const std::filesystem::path file = outputFile(step.text, ".png");
+  if (!window.grab().save(QString::fromStdString(file.string()), "PNG"))
+    fail(step.describe() + ": cannot write " + file.string());
+}
+
+void ScriptedOperator::dump(const ScriptStep& step, QWidget& window) {
+  QJsonObject root;
+  root[QStringLiteral("window")] = window.objectName();
+  root[QStringLiteral("caption")] = window.windowTitle();
+  root[QStringLiteral("width")] = toTwips(window.width());
+  root[QStringLiteral("height")] = toTwips(window.height());
+  QJsonArray controls;
+  collect(window, window, window, controls);
+  root[QStringLiteral("controls")] = controls;
+
+  const std::filesystem::path file = outputFile(step.text, ".json");
+  QSaveFile out(QString::fromStdString(file.string()));
+  if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 ||
+      !out.commit())
+    fail(step.describe() + ": cannot write " + file.string() + ": " + out.errorString().toStdString());
+}
+
+}  // namespace toolkit
