@@ -1,0 +1,16 @@
+// Creation functions of the shared MES library: the objects the rule creates itself, with no
+// arguments. Each returns a new object holding its first reference; the caller owns it.
+#pragma once
+
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
+
+namespace meslib {
+
+// A site database object, not yet connected: set LogFileName, then Connect.
+com::Ref<host::MesDatabase> createMesDatabase();
+
+// The lot information panel (createBasicInfo) and the caption translator
+// (createCaptionTranslator) are declared here with their implementations.
+
+}  // namespace meslib

@@ -1,0 +1,316 @@
+#include "QtMesDatabase.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "DiagnosticLog.h"
+#include "SqlText.h"
+#include "com/Failure.h"
+
+namespace meslib {
+namespace {
+
+// ADO's number for an operation on a closed connection.
+constexpr std::int32_t kConnectionClosed = 3704;
+// Native number reported when the driver gives none.
+constexpr std::int32_t kNoNativeNumber = -1;
+
+std::string uniqueConnectionName() {
+  static std::atomic<unsigned long long> next{0};
+  return "MesDatabase-" + std::to_string(++next);
+}
+
+QVariant toQt(const ado::Variant& value) {
+  using Kind = ado::Variant::Kind;
+  const auto& v = value.storage();
+  switch (value.kind()) {
+    case Kind::Empty:
+    case Kind::Null:
+      return QVariant(QMetaType::fromType<QString>());  // a typed SQL NULL
+    case Kind::Boolean:
+      return QVariant(std::get<bool>(v));
+    case Kind::Integer:
+      return QVariant(static_cast<qlonglong>(std::get<std::int64_t>(v)));
+    case Kind::Double:
+      return QVariant(std::get<double>(v));
+    case Kind::Text:
+      return QVariant(QString::fromStdString(std::get<std::string>(v)));
+  }
+  return QVariant(QMetaType::fromType<QString>());
+}
+
+ado::Variant fromQt(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return ado::Variant::null();
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+      return ado::Variant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return ado::Variant(static_cast<std::int64_t>(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return ado::Variant(value.toDouble());
+    case QMetaType::QByteArray:
+      return ado::Variant(value.toByteArray().toStdString());
+    default:
+      return ado::Variant(value.toString().toStdString());
+  }
+}
+
+std::int32_t nativeNumber(const QSqlError& error) {
+  bool ok = false;
+  const int number = error.nativeErrorCode().toInt(&ok);
+  return ok ? number : kNoNativeNumber;
+}
+
+std::string errorText(const QSqlError& error) {
+  QString text = error.databaseText();
+  if (text.isEmpty()) text = error.driverText();
+  if (text.isEmpty()) text = QStringLiteral("unknown database error");
+  return text.toStdString();
+}
+
+}  // namespace
+
+QtMesDatabase::QtMesDatabase() : m_connectionName(uniqueConnectionName()) {}
+
+QtMesDatabase::~QtMesDatabase() {
+  if (m_inTransaction)
+    diagnostic("Connection closed with a transaction open; the transaction is rolled back.");
+  closeConnection();
+}
+
+void QtMesDatabase::closeConnection() {
+  if (!m_db.isValid()) return;
+  m_db.close();  // an open transaction is rolled back by the engine
+  m_db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QString::fromStdString(m_connectionName));
+  m_inTransaction = false;
+}
+
+std::string QtMesDatabase::LogFileName() {
+  return m_logFileName;
+}
+
+void QtMesDatabase::SetLogFileName(const std::string& path) {
+  m_logFileName = path;
+}
+
+// showErrors: the caller shows the message it gets back; the library itself shows no window.
+bool QtMesDatabase::Connect(std::string& message, bool /*showErrors*/) {
+  message.clear();
+  closeConnection();
+  m_dialect.reset();
+
+  auto refuseConnection = [&](std::string text, const std::string& detail = {}) {
+    message = std::move(text);
+    diagnostic("Connect failed: " + message + (detail.empty() ? "" : " (" + detail + ")"));
+    closeConnection();
+    return false;
+  };
+
+  const char* setting = std::getenv("MES_DATABASE");
+  if (!setting || !*setting)
+    return refuseConnection("The site database is not configured: MES_DATABASE is not set.");
+  // The setting may one day carry credentials of a server engine: nothing of it but the file name
+  // of the embedded engine is ever repeated in a message or a log line.
+  const std::string target(setting);
+  const auto colon = target.find(':');
+  if (colon != std::string::npos)
+    m_dialect = SqlDialect::forEngine(std::string_view(target).substr(0, colon));
+  if (!m_dialect)
+    return refuseConnection(
+        "MES_DATABASE names a database engine this station does not support (expected sqlite:PATH).");
+
+  const QString driver = QString::fromLatin1(m_dialect->driverName());
+  if (!QSqlDatabase::isDriverAvailable(driver)) {
+    return refuseConnection(
+        "The database driver " + driver.toStdString() + " is not installed on this station.",
+        QCoreApplication::instance() ? std::string() : "no application object to load driver plugins");
+  }
+  m_db = QSqlDatabase::addDatabase(driver, QString::fromStdString(m_connectionName));
+  std::string text, detail;
+  const bool opened = m_dialect->open(m_db, target.substr(colon + 1), text, detail);
+  if (!opened) return refuseConnection(text, detail);
+  if (!detail.empty()) diagnostic(detail);
+  return true;
+}
+
+void QtMesDatabase::requireOpen(const char* operation) {
+  if (m_db.isValid() && m_db.isOpen()) return;
+  const std::string text = std::string(operation) + ": the site database is not connected.";
+  diagnostic(text);
+  com::raise(kConnectionClosed, text);
+}
+
+void QtMesDatabase::diagnostic(const std::string& text) const {
+  appendDiagnostic(m_logFileName, text);
+}
+
+void QtMesDatabase::raiseDatabaseError(const QSqlError& error, const std::string& statement,
+                                       const char* operation) {
+  const std::int32_t number = nativeNumber(error);
+  const std::string text = errorText(error);
+  diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
+             "; statement: " + statement);
+  com::raise(number, text);
+}
+
+void QtMesDatabase::refuse(const char* operation, const std::string& what, const std::string& text) {
+  const std::string description = std::string(operation) + " refused " + what + " " + sql::quoted(text);
+  diagnostic(description);
+  com::raise(com::failures::InvalidArgument, description);
+}
+
+void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, const host::Values& values,
+                            const char* operation) {
+  query.setForwardOnly(true);
+  if (!query.prepare(QString::fromStdString(statement)))
+    raiseDatabaseError(query.lastError(), statement, operation);
+  for (const ado::Variant& value : values) query.addBindValue(toQt(value));
+  if (!query.exec()) raiseDatabaseError(query.lastError(), statement, operation);
+}
+
+com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, const host::Values& values,
+                                              const char* operation) {
+  requireOpen(operation);
+  QSqlQuery q(m_db);
+  execute(q, statement, values, operation);
+  std::vector<std::string> names;
+  std::vector<ado::Recordset::Row> rows;
+  if (q.isSelect()) {
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
+    while (q.next()) {
+      ado::Recordset::Row row;
+      row.reserve(names.size());
+      for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
+      rows.push_back(std::move(row));
+    }
+    // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.
+    if (q.lastError().isValid()) raiseDatabaseError(q.lastError(), statement, operation);
+  }
+  return ado::Recordset::create(std::move(names), std::move(rows));
+}
+
+com::Ref<ado::Recordset> QtMesDatabase::OpenRecordset(const std::string& statement,
+                                                      const host::Values& values) {
+  if (const auto sequence = sql::nextValueSequence(statement)) return nextValue(*sequence);
+  return query(statement, values, "OpenRecordset");
+}
+
+com::Ref<ado::Recordset> QtMesDatabase::nextValue(const std::string& sequence) {
+  constexpr const char* operation = "OpenRecordset";
+  requireOpen(operation);
+  const std::string statement = m_dialect->nextValueStatement();
+  std::vector<ado::Recordset::Row> rows;
+  {
+    QSqlQuery q(m_db);
+    execute(q, statement, {ado::Variant(sequence)}, operation);
+    if (q.next()) rows.push_back({fromQt(q.value(0))});
+    if (q.lastError().isValid()) raiseDatabaseError(q.lastError(), statement, operation);
+    q.finish();  // ends the statement, which commits the increment outside a transaction
+  }
+  if (rows.empty()) {
+    const std::string text = "The sequence " + sequence + " does not exist in MES_SEQUENCE.";
+    diagnostic(std::string(operation) + " failed: " + text);
+    com::raise(com::failures::InvalidArgument, text);
+  }
+  return ado::Recordset::create({"NEXTVAL"}, std::move(rows));
+}
+
+com::Ref<ado::Recordset> QtMesDatabase::SelectRecords(const std::string& table, const std::string& fields,
+                                                      const std::string& condition,
+                                                      const host::Values& values, const std::string& order) {
+  constexpr const char* operation = "SelectRecords";
+  if (!sql::isIdentifier(table)) refuse(operation, "the table name", table);
+  if (!sql::isFieldList(fields)) refuse(operation, "the field list", fields);
+  if (!sql::isOrderClause(order)) refuse(operation, "the order clause", order);
+  std::string statement = "SELECT " + fields + " FROM " + table;
+  const std::string where = sql::conditionBody(condition);
+  if (!where.empty()) statement += " WHERE " + where;
+  if (order.find_first_not_of(" \t") != std::string::npos) statement += " " + order;
+  return query(statement, values, operation);
+}
+
+void QtMesDatabase::UpdateRecords(const std::string& table, const host::Assignments& assignments,
+                                  const std::string& condition, const host::Values& values,
+                                  std::int32_t option) {
+  constexpr const char* operation = "UpdateRecords";
+  if (option != 1) refuse(operation, "the option", std::to_string(option));
+  if (!sql::isIdentifier(table)) refuse(operation, "the table name", table);
+  if (assignments.empty()) refuse(operation, "an update with", "no assignments");
+  std::string statement = "UPDATE " + table + " SET ";
+  host::Values bound;
+  bound.reserve(assignments.size() + values.size());
+  for (std::size_t i = 0; i < assignments.size(); ++i) {
+    const auto& [column, value] = assignments[i];
+    if (!sql::isIdentifier(column)) refuse(operation, "the column name", column);
+    statement += (i ? ", " : "") + column + " = ?";
+    bound.push_back(value);
+  }
+  const std::string where = sql::conditionBody(condition);
+  if (!where.empty()) statement += " WHERE " + where;
+  bound.insert(bound.end(), values.begin(), values.end());
+  requireOpen(operation);
+  QSqlQuery q(m_db);
+  execute(q, statement, bound, operation);
+}
+
+void QtMesDatabase::ExecuteSql(const std::string& statement, const host::Values& values,
+                               std::int32_t option) {
+  constexpr const char* operation = "ExecuteSql";
+  if (option != 0) refuse(operation, "the option", std::to_string(option));
+  requireOpen(operation);
+  QSqlQuery q(m_db);
+  execute(q, statement, values, operation);
+}
+
+void QtMesDatabase::BeginTrans() {
+  constexpr const char* operation = "BeginTrans";
+  requireOpen(operation);
+  QSqlQuery q(m_db);
+  execute(q, m_dialect->beginStatement(), {}, operation);
+  m_inTransaction = true;
+}
+
+void QtMesDatabase::CommitTrans() {
+  constexpr const char* operation = "CommitTrans";
+  requireOpen(operation);
+  QSqlQuery q(m_db);
+  execute(q, "COMMIT", {}, operation);  // a failed commit leaves the transaction open for a rollback
+  m_inTransaction = false;
+}
+
+void QtMesDatabase::RollbackTrans() {
+  if (!m_inTransaction || !m_db.isValid() || !m_db.isOpen()) return;
+  m_inTransaction = false;
+  QSqlQuery q(m_db);
+  q.setForwardOnly(true);
+  if (q.exec(QStringLiteral("ROLLBACK"))) return;
+  // The engine may have ended the transaction itself after an error: nothing is left to undo.
+  if (m_dialect->isNoTransaction(q.lastError())) {
+    diagnostic("RollbackTrans: the transaction had already been ended by the database.");
+    return;
+  }
+  raiseDatabaseError(q.lastError(), "ROLLBACK", "RollbackTrans");
+}
+
+std::string QtMesDatabase::GetServerTime(std::string& serverTime) {
+  auto rs = query(m_dialect ? m_dialect->serverTimeQuery() : std::string(), {}, "GetServerTime");
+  serverTime = rs->Field(0).toText();
+  return serverTime;
+}
+
+}  // namespace meslib

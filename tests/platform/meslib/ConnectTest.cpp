@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "ConnectedDatabase.h"
+
+namespace {
+
+using testing_support::SiteDatabaseFile;
+
+struct RefusedCase {
+  const char* name;
+  std::string setting;   // MES_DATABASE; "" leaves it unset
+  const char* expected;  // part of the message
+};
+
+std::string countLines(const std::string& text, const std::string& marker) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) ++n;
+  return std::to_string(n);
+}
+
+TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
+  SiteDatabaseFile file;
+  file.use();
+  const std::string dir = file.folder();
+  std::ofstream(dir + "/notes.txt") << "Shift handover: etcher ETCH-01 back in production at 06:00.\n";
+  std::ofstream(dir + "/empty.db");
+
+  const RefusedCase cases[] = {
+      {"unset", "", "MES_DATABASE is not set"},
+      {"unknown engine with credentials", "oracle:mesuser/Tiger2026@mesprd:1521", "does not support"},
+      {"no colon", "mesuser/Tiger2026@mesprd", "does not support"},
+      {"no file after the prefix", "sqlite:", "names no database file"},
+      {"missing file", "sqlite:" + dir + "/missing.db", "missing.db does not exist"},
+      {"a folder", "sqlite:" + dir, "is not a file"},
+      {"not a database", "sqlite:" + dir + "/notes.txt", "notes.txt is not a site database"},
+      {"an empty file", "sqlite:" + dir + "/empty.db", "empty.db is not a site database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setting.empty())
+      ::unsetenv("MES_DATABASE");
+    else
+      ::setenv("MES_DATABASE", c.setting.c_str(), 1);
+    const std::string logBefore = testing_support::logOf(file);
+
+    auto db = meslib::createMesDatabase();
+    db->SetLogFileName(file.logPath());
+    std::string message = "left over";
+    EXPECT_FALSE(db->Connect(message, true));
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    for (const char* secret : {"mesuser", "Tiger2026", "mesprd", "1521"}) {
+      EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    }
+
+    const std::string added = testing_support::logOf(file).substr(logBefore.size());
+    EXPECT_EQ(countLines(added, "\n"), "1") << added;
+    EXPECT_TRUE(std::regex_search(
+        added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: Connect failed: )")))
+        << added;
+    for (const char* secret : {"mesuser", "Tiger2026", "mesprd"}) {
+      EXPECT_EQ(added.find(secret), std::string::npos) << added;
+    }
+    // A refused object stays unusable, with a failure rather than a crash.
+    const auto failure = testing_support::failureOf([&] { db->ExecuteSql("DELETE FROM dual", {}, 0); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number(), 3704);
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/missing.db")))
+      << "a missing file was created";
+}
+
+TEST(MesDatabaseConnect, OpensWithWalJournalBusyTimeoutAndForeignKeys) {
+  SiteDatabaseFile file;
+  auto db = testing_support::connectTo(file);
+  EXPECT_EQ(db->OpenRecordset("PRAGMA journal_mode")->Field(0).toText(), "wal");
+  EXPECT_EQ(db->OpenRecordset("PRAGMA busy_timeout")->Field(0).toInteger(), 5000);
+  EXPECT_EQ(db->OpenRecordset("PRAGMA foreign_keys")->Field(0).toInteger(), 1);
+  EXPECT_EQ(testing_support::logOf(file), "");
+}
+
+TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
+  SiteDatabaseFile file;
+  auto db = meslib::createMesDatabase();
+  db->SetLogFileName(file.logPath());
+  std::string time;
+  for (const auto& call : std::initializer_list<std::function<void()>>{
+           [&] { db->OpenRecordset("SELECT 1 FROM dual"); },
+           [&] { db->SelectRecords("dual", "DUMMY", "", {}, ""); },
+           [&] {
+             db->UpdateRecords("dual", {{"DUMMY", "Y"}}, "", {}, 1);
+           },
+           [&] { db->BeginTrans(); },
+           [&] { db->GetServerTime(time); },
+       }) {
+    const auto failure = testing_support::failureOf(call);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number(), 3704);
+  }
+  EXPECT_EQ(countLines(testing_support::logOf(file), "not connected"), "5");
+  EXPECT_NO_THROW(db->RollbackTrans());
+}
+
+TEST(MesDatabaseConnect, EachObjectHasItsOwnConnection) {
+  SiteDatabaseFile file;
+  auto first = testing_support::connectTo(file);
+  {
+    auto second = testing_support::connectTo(file);
+    second->BeginTrans();
+    second->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES (?)", {"K-2"}, 0);
+    // Not committed: the first connection does not see it.
+    EXPECT_TRUE(first->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'K-2'")->Eof());
+  }  // destroyed with its transaction open: rolled back, its connection removed
+  EXPECT_TRUE(first->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'K-2'")->Eof());
+  first->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES (?)", {"K-1"}, 0);
+  EXPECT_FALSE(first->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'K-1'")->Eof());
+}
+
+TEST(MesDatabaseConnect, ConnectingAgainReplacesTheConnection) {
+  SiteDatabaseFile one;
+  SiteDatabaseFile other;
+  auto db = testing_support::connectTo(one);
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('in-one')", {}, 0);
+  other.use();
+  std::string message;
+  ASSERT_TRUE(db->Connect(message, true)) << message;
+  EXPECT_TRUE(db->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'in-one'")->Eof());
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <regex>
+#include <string>
+
+#include "ConnectedDatabase.h"
+#include "com/Strings.h"
+
+namespace {
+
+using ado::Variant;
+using testing_support::ConnectedDatabase;
+using testing_support::failureOf;
+using testing_support::logOf;
+
+class MesDatabaseStatements : public ConnectedDatabase {
+ protected:
+  std::int32_t scrapTables() {
+    return static_cast<std::int32_t>(
+        db->OpenRecordset("SELECT count(*) FROM sqlite_master WHERE name = 'MES_SCRAP'")
+            ->Field(0)
+            .toInteger());
+  }
+};
+
+TEST_F(MesDatabaseStatements, BoundTextIsStoredAndReadBackUnchanged) {
+  std::string chinese255;
+  for (int i = 0; i < 255; ++i) chinese255 += "废";
+  const std::string texts[] = {
+      "it's the operator's note", "'); DROP TABLE MES_SCRAP; --", "\" OR 1=1 --", "误判报废，复判合格", "",
+      "trailing blanks   ",       "line one\r\nline two",         chinese255,
+  };
+  int n = 0;
+  for (const std::string& text : texts) {
+    const std::string key = "KEY-" + std::to_string(++n);
+    db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)",
+                   {key, "CS01", text}, 0);
+    auto rs = db->SelectRecords("MES_TXN_REASON", "COMMENTS", "GROUPHISTKEY = ?", {key}, "");
+    ASSERT_FALSE(rs->Eof()) << text;
+    EXPECT_EQ(rs->Field("comments"), Variant(text));
+    EXPECT_EQ(com::text::length(rs->Field(0).toText()), com::text::length(text));
+  }
+  EXPECT_EQ(scrapTables(), 1);
+
+  // The same through an update: every assigned value and the condition value are bound.
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID) VALUES ('LOT-A001')", {}, 0);
+  db->UpdateRecords("MES_SCRAP", {{"CANCELUSER", "o'brien"}, {"GROUPHISTKEY_CANCEL", texts[1]}},
+                    "SCRAPLOTID = ?", {"LOT-A001"}, 1);
+  auto rs =
+      db->SelectRecords("MES_SCRAP", "CANCELUSER, GROUPHISTKEY_CANCEL", "SCRAPLOTID = ?", {"LOT-A001"}, "");
+  EXPECT_EQ(rs->Field("CancelUser").toText(), "o'brien");
+  EXPECT_EQ(rs->Field("GroupHistKey_Cancel").toText(), texts[1]);
+  EXPECT_EQ(scrapTables(), 1);
+}
+
+TEST_F(MesDatabaseStatements, NullAndEmptyBindAsSqlNullAndEmptyTextStaysText) {
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)",
+                 {"K", Variant::null(), Variant()}, 0);
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)",
+                 {"E", "", ""}, 0);
+  auto nulls = db->OpenRecordset(
+      "SELECT GROUPHISTKEY, REASONCODE IS NULL AS CODE_NULL, COMMENTS IS NULL AS COMMENTS_NULL, COMMENTS "
+      "FROM MES_TXN_REASON ORDER BY GROUPHISTKEY");
+  ASSERT_EQ(nulls->RecordCount(), 2);
+  EXPECT_EQ(nulls->Field("GROUPHISTKEY").toText(), "E");
+  EXPECT_EQ(nulls->Field("CODE_NULL").toInteger(), 0);
+  EXPECT_EQ(nulls->Field("COMMENTS"), Variant(""));
+  nulls->MoveNext();
+  EXPECT_EQ(nulls->Field("CODE_NULL").toInteger(), 1);
+  EXPECT_EQ(nulls->Field("COMMENTS_NULL").toInteger(), 1);
+  EXPECT_TRUE(nulls->Field("COMMENTS").isNull());
+  const auto failure = failureOf([&] { (void)nulls->Field("COMMENTS").toText(); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), 94);
+}
+
+TEST_F(MesDatabaseStatements, NumbersKeepTheirKind) {
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-1", std::int64_t{25}},
+                 0);
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-2", 2.5}, 0);
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-3", true}, 0);
+  auto rs = db->SelectRecords("MES_SCRAP", "SCRAPQTY", "", {}, "Order By SCRAPLOTID");
+  EXPECT_EQ(rs->Field(0), Variant(std::int64_t{25}));
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field(0), Variant(2.5));
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field(0).toInteger(), 1);
+}
+
+TEST_F(MesDatabaseStatements, SelectRecordsBuildsConditionAndOrder) {
+  const char* codes[] = {"CS03", "CS01", "CS02"};
+  for (const char* code : codes)
+    db->ExecuteSql("INSERT INTO MES_Reason_Code (ReasonCategory, DeleteFlag, ReasonCode) VALUES (?, 'N', ?)",
+                   {"OV_CancelScrap", code}, 0);
+  db->ExecuteSql(
+      "INSERT INTO MES_Reason_Code (ReasonCategory, DeleteFlag, ReasonCode) VALUES ('Other', 'N', 'X1')", {},
+      0);
+  struct Case {
+    std::string condition;
+    std::string order;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ReasonCategory = ? And DeleteFlag = 'N'", "Order By ReasonCode", "CS01,CS02,CS03"},
+      {"  where ReasonCategory = ?", "order  by ReasonCode DESC", "CS03,CS02,CS01"},
+      {"ReasonCategory = ? And ReasonCode <> 'CS02'", "Order By ReasonCode Asc", "CS01,CS03"},
+  };
+  for (const auto& c : cases) {
+    auto rs = db->SelectRecords("MES_Reason_Code", "ReasonCode,Description_Chi", c.condition,
+                                {"OV_CancelScrap"}, c.order);
+    std::string got;
+    for (; !rs->Eof(); rs->MoveNext()) got += (got.empty() ? "" : ",") + rs->Field("reasoncode").toText();
+    EXPECT_EQ(got, c.expected) << c.condition << " / " << c.order;
+  }
+  EXPECT_EQ(db->SelectRecords("MES_Reason_Code", "*", "", {}, "")->RecordCount(), 4);
+  // No row is an empty recordset, not nothing.
+  auto none = db->SelectRecords("MES_Reason_Code", "ReasonCode", "ReasonCategory = ?", {"nothing"}, "");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Eof());
+}
+
+TEST_F(MesDatabaseStatements, RefusesStatementPartsThatAreNotPlainIdentifiers) {
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string refused;
+  };
+  const std::string injected = "MES_SCRAP; DROP TABLE MES_SCRAP";
+  const Case cases[] = {
+      {"table", [&] { db->SelectRecords(injected, "SCRAP_ID", "", {}, ""); }, injected},
+      {"table with a blank", [&] { db->SelectRecords("MES SCRAP", "SCRAP_ID", "", {}, ""); }, "MES SCRAP"},
+      {"empty table", [&] { db->SelectRecords("", "SCRAP_ID", "", {}, ""); }, "''"},
+      {"field expression", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID, (SELECT 1)", "", {}, ""); },
+       "(SELECT 1)"},
+      {"empty field", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID,,DELETEFLAG", "", {}, ""); },
+       "SCRAP_ID,,"},
+      {"order injection",
+       [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, "Order By SCRAP_ID; DROP TABLE MES_SCRAP"); },
+       "DROP TABLE"},
+      {"order without Order By", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, "SCRAP_ID"); },
+       "SCRAP_ID"},
+      {"order by position", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, "Order By 1"); },
+       "Order By 1"},
+      {"update table",
+       [&] {
+         db->UpdateRecords(injected, {{"DELETEFLAG", "Y"}}, "", {}, 1);
+       },
+       injected},
+      {"update column",
+       [&] {
+         db->UpdateRecords("MES_SCRAP", {{"DELETEFLAG = 'Y', MODIFYUSER", "x"}}, "", {}, 1);
+       },
+       "DELETEFLAG = 'Y'"},
+      {"update without assignments", [&] { db->UpdateRecords("MES_SCRAP", {}, "", {}, 1); },
+       "no assignments"},
+      {"update option",
+       [&] {
+         db->UpdateRecords("MES_SCRAP", {{"DELETEFLAG", "Y"}}, "", {}, 2);
+       },
+       "option"},
+      {"execute option", [&] { db->ExecuteSql("DELETE FROM MES_SCRAP", {}, 1); }, "option"},
+  };
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID) VALUES ('LOT-A001')", {}, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string logBefore = logOf(file);
+    const auto failure = failureOf(c.call);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number(), 5);
+    EXPECT_NE(failure->description().find("refused"), std::string::npos) << failure->description();
+    EXPECT_NE(failure->description().find(c.refused), std::string::npos) << failure->description();
+    EXPECT_NE(logOf(file).substr(logBefore.size()).find("refused"), std::string::npos);
+  }
+  EXPECT_EQ(scrapTables(), 1);
+  EXPECT_EQ(db->OpenRecordset("SELECT DELETEFLAG FROM MES_SCRAP")->Field(0).toText(), "N");
+}
+
+TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheStatementNotTheValues) {
+  const std::string logBefore = logOf(file);
+  auto failure = failureOf([&] {
+    db->SelectRecords("MES_SCRAP", "SCRAP_ID", "NO_SUCH_COLUMN = ?", {"VALUE-ONLY-BOUND-4711"}, "");
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), 1);  // the engine's generic error
+  EXPECT_NE(failure->description().find("NO_SUCH_COLUMN"), std::string::npos) << failure->description();
+  const std::string added = logOf(file).substr(logBefore.size());
+  EXPECT_TRUE(std::regex_search(
+      added,
+      std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: SelectRecords failed \(1\))")))
+      << added;
+  EXPECT_NE(added.find("SELECT SCRAP_ID FROM MES_SCRAP WHERE NO_SUCH_COLUMN = ?"), std::string::npos)
+      << added;
+  EXPECT_EQ(added.find("VALUE-ONLY-BOUND-4711"), std::string::npos) << added;
+
+  // A constraint violation reports the engine's constraint number.
+  failure = failureOf(
+      [&] { db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID) VALUES (?)", {Variant::null()}, 0); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number() & 0xFF, 19);
+  EXPECT_NE(failure->description().find("NOT NULL"), std::string::npos) << failure->description();
+
+  // Too few values for the placeholders is an error, never a silent NULL.
+  failure = failureOf([&] {
+    db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE) VALUES (?, ?)", {"K"}, 0);
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(db->OpenRecordset("SELECT * FROM MES_TXN_REASON")->Eof());
+}
+
+TEST_F(MesDatabaseStatements, OneStatementPerCall) {
+  db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID) VALUES ('LOT-A001')", {}, 0);
+  EXPECT_TRUE(failureOf(
+      [&] { db->ExecuteSql("UPDATE MES_SCRAP SET DELETEFLAG = 'Y'; DELETE FROM MES_SCRAP", {}, 0); }));
+  EXPECT_EQ(db->OpenRecordset("SELECT count(*) FROM MES_SCRAP")->Field(0).toInteger(), 1);
+}
+
+TEST_F(MesDatabaseStatements, TransactionsCommitRollBackAndToleratePlainRollback) {
+  auto other = testing_support::connectTo(file);
+  auto count = [&](com::Ref<host::MesDatabase>& on) {
+    return on->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON")->Field(0).toInteger();
+  };
+
+  EXPECT_NO_THROW(db->RollbackTrans());  // none open: nothing happens
+
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('kept')", {}, 0);
+  EXPECT_EQ(count(other), 0);
+  db->CommitTrans();
+  EXPECT_EQ(count(other), 1);
+  EXPECT_NO_THROW(db->RollbackTrans());  // after a commit: nothing to undo
+  EXPECT_EQ(count(db), 1);
+
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('undone')", {}, 0);
+  db->UpdateRecords("MES_TXN_REASON", {{"COMMENTS", "changed"}}, "GROUPHISTKEY = ?", {"kept"}, 1);
+  db->RollbackTrans();
+  EXPECT_EQ(count(db), 1);
+  EXPECT_TRUE(db->SelectRecords("MES_TXN_REASON", "COMMENTS", "", {}, "")->Field(0).isNull());
+
+  // A failed statement inside the transaction leaves it open for the rollback.
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('before failure')", {}, 0);
+  EXPECT_TRUE(failureOf([&] { db->ExecuteSql("INSERT INTO NO_SUCH_TABLE VALUES (1)", {}, 0); }));
+  db->RollbackTrans();
+  EXPECT_EQ(count(other), 1);
+
+  EXPECT_TRUE(failureOf([&] { db->CommitTrans(); }));  // nothing open to commit
+}
+
+TEST_F(MesDatabaseStatements, ServerTimeIsTheDatabasesLocalTime) {
+  std::string left = "not empty";
+  const std::string time = db->GetServerTime(left);
+  EXPECT_EQ(time, left);
+  ASSERT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << time;
+  const QDateTime server = QDateTime::fromString(QString::fromStdString(time), "yyyy-MM-dd HH:mm:ss");
+  EXPECT_LE(std::abs(server.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+}  // namespace
