@@ -1,0 +1,174 @@
+#include "HostCommands.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "com/Failure.h"
+#include "com/Loader.h"
+#include "meshost/HistoryReport.h"
+#include "meshost/Host.h"
+#include "meshost/LotStore.h"
+#include "meshost/SqlScript.h"
+#include "meslib/MesLibrary.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Script.h"
+#include "toolkit/ScriptedOperator.h"
+
+namespace meshost::embedded {
+extern const char SchemaSql[];
+extern const char DemoSql[];
+}  // namespace meshost::embedded
+
+namespace meshost::app {
+
+namespace {
+
+bool unset(const char* name) {
+  const char* value = std::getenv(name);
+  return !value || !*value;
+}
+
+// The site database through the MES library, or nothing after a message on stderr.
+com::Ref<host::MesDatabase> connectDatabase() {
+  if (unset("MES_DATABASE")) {
+    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
+              << std::endl;
+    return {};
+  }
+  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
+  std::string message;
+  if (!database->Connect(message, false)) {
+    std::cerr << "mes-host: cannot open the database named by MES_DATABASE: " << message << std::endl;
+    return {};
+  }
+  return database;
+}
+
+void printFailure(const std::string& what, const com::Failure& failure) {
+  std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
+}
+
+}  // namespace
+
+int initCommand(bool demo, int& argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  com::Ref<host::MesDatabase> database = connectDatabase();
+  if (!database) return ExitUsage;
+  try {
+    runSqlScript(*database, embedded::SchemaSql);
+    if (demo) runSqlScript(*database, embedded::DemoSql);
+  } catch (const com::Failure& failure) {
+    printFailure(demo ? "init --demo failed" : "init failed", failure);
+    return ExitFailed;
+  }
+  std::cout << (demo ? "schema and demo data created" : "schema created") << std::endl;
+  return ExitOk;
+}
+
+int registerCommand(const std::filesystem::path& module, bool unregister) {
+  try {
+    if (unregister)
+      com::unregisterModule(module);
+    else
+      com::registerModule(module);
+  } catch (const com::Failure& failure) {
+    printFailure((unregister ? "unregister " : "register ") + module.string(), failure);
+    return ExitFailed;
+  }
+  std::cout << (unregister ? "unregistered " : "registered ") << module.string() << std::endl;
+  return ExitOk;
+}
+
+int historyCommand(const std::string& lotId, int& argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  com::Ref<host::MesDatabase> database = connectDatabase();
+  if (!database) return ExitUsage;
+  try {
+    LotStore store(database);
+    std::cout << HistoryReport(store, lotId).text() << std::flush;
+  } catch (const com::Failure& failure) {
+    printFailure("history of " + lotId, failure);
+    return ExitFailed;
+  }
+  return ExitOk;
+}
+
+int runCommand(const RunOptions& options, int& argc, char** argv) {
+  // Without a display the windows still work, on the offscreen platform.
+  if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  if (!std::filesystem::exists(options.ini)) {
+    std::cerr << "mes-host: INI file not found: " << options.ini.string() << std::endl;
+    return ExitUsage;
+  }
+  std::vector<toolkit::ScriptStep> steps;
+  if (!options.script.empty()) {
+    try {
+      steps = toolkit::loadScript(options.script);
+    } catch (const toolkit::ScriptError& error) {
+      std::cerr << "mes-host: script " << options.script.string() << ": " << error.what() << std::endl;
+      return ExitUsage;
+    }
+  }
+
+  QApplication app(argc, argv);
+  toolkit::initApplicationFonts();
+
+  std::unique_ptr<Host> host;
+  try {
+    host = std::make_unique<Host>(HostOptions{options.ini, options.user, {}});
+  } catch (const com::Failure& failure) {
+    std::cerr << "mes-host: " << failure.description() << std::endl;
+    return ExitUsage;
+  }
+
+  std::unique_ptr<toolkit::ScriptedOperator> scriptedOperator;
+  if (!options.script.empty()) {
+    toolkit::ScriptedOperator::Options operatorOptions;
+    if (!options.shots.empty()) operatorOptions.shotsDir = options.shots;
+    scriptedOperator = std::make_unique<toolkit::ScriptedOperator>(std::move(steps), operatorOptions);
+    // The failure arrives inside the event loop of a window that nothing will close: end here.
+    // The log is flushed line by line, so nothing written is lost.
+    scriptedOperator->onFailure([](const std::string& reason) {
+      std::cout << "operator: " << reason << std::endl;
+      std::cerr << std::flush;
+      std::_Exit(ExitOperator);
+    });
+  } else if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
+             "offscreen") {
+    std::cerr << "mes-host: no display and no --script: the rule's windows will wait for nobody" << std::endl;
+  }
+
+  int status = ExitOk;
+  for (const std::string& lotId : options.lots) {
+    if (!host->selectLot(lotId))
+      std::cerr << "mes-host: lot " << lotId << " is not in the host; the rule runs with no lot selected"
+                << std::endl;
+    if (scriptedOperator) scriptedOperator->start();
+    const RuleOutcome outcome = host->runRule(options.progId);
+    if (outcome.status == RuleOutcome::Status::NotCreated) {
+      std::cout << "host: rule not created: " << outcome.failureDescription << std::endl;
+      status = ExitNotCreated;
+      break;
+    }
+    if (outcome.status == RuleOutcome::Status::Failed) {
+      std::cout << "host: rule failed: " << outcome.failureNumber << " " << outcome.failureDescription
+                << std::endl;
+      status = ExitRuleFailed;
+      break;
+    }
+    std::cout << "Result: " << outcome.result << std::endl;
+  }
+  if (scriptedOperator) scriptedOperator->stop();
+  host.reset();
+  com::unloadUnusedModules();
+  return status;
+}
+
+}  // namespace meshost::app

@@ -1,0 +1,38 @@
+// The commands of mes-host. Each returns the process's exit status:
+//   0  done (for run: the rule ran, whatever its result)
+//   1  the command failed (database error, module not registrable, ...)
+//   2  bad usage, or the host could not be set up (INI file missing, database not configured)
+//   3  run: the scripted operator failed, or the script ended with a window of the rule still open
+//   4  run: the rule could not be created
+//   5  run: a call into the rule returned a failure
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace meshost::app {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+inline constexpr int ExitOperator = 3;
+inline constexpr int ExitNotCreated = 4;
+inline constexpr int ExitRuleFailed = 5;
+
+struct RunOptions {
+  std::string progId;
+  std::vector<std::string> lots;
+  std::filesystem::path ini;
+  std::string user;
+  std::filesystem::path script;  // empty: no scripted operator
+  std::filesystem::path shots;   // empty: the working folder
+};
+
+// argc and argv are the program's own; Qt keeps referring to them.
+int initCommand(bool demo, int& argc, char** argv);
+int registerCommand(const std::filesystem::path& module, bool unregister);
+int runCommand(const RunOptions& options, int& argc, char** argv);
+int historyCommand(const std::string& lotId, int& argc, char** argv);
+
+}  // namespace meshost::app

@@ -1,0 +1,19 @@
+// Failure numbers the host raises beside the runtime's usual ones (com/Failure.h).
+#pragma once
+
+#include <cstdint>
+
+namespace meshost::failures {
+
+// A position outside a list (steps, rules, attributes): the runtime's "Subscript out of range".
+inline constexpr std::int32_t SubscriptOutOfRange = 9;
+// A missing file (the INI file given to the host).
+inline constexpr std::int32_t FileNotFound = 53;
+// The lot is not (or no longer) in the host store; the description names the lot.
+inline constexpr std::int32_t LotNotFound = 1001;
+// ExecuteRule was asked for a rule the host INI's [Rules] section does not name.
+inline constexpr std::int32_t RuleNotConfigured = 1002;
+// A rule run through ExecuteRule could not be created, or one of its calls failed.
+inline constexpr std::int32_t RuleFailed = 1003;
+
+}  // namespace meshost::failures

@@ -1,0 +1,51 @@
+// IniFile: the host's INI file, offered to rules as host::IniReader.
+//
+// The whole file is read when the object is made; reads come from memory. Section and key names
+// match without regard to case, as on the workstations the INI files come from. WriteValue saves
+// the file at once, keeping its comments and the order of its sections and keys, through a
+// temporary file renamed over the old one, so a crash never leaves half a file. Values are UTF-8
+// and kept as written (a "; ..." after a value belongs to the value).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "com/ComObject.h"
+#include "host/IniReader.h"
+
+namespace meshost {
+
+class IniFile final : public com::ComObject<host::IniReader> {
+ public:
+  // Where a failed save is reported (the host's log once it exists); stderr until one is set.
+  using FailureSink = std::function<void(const std::string& text)>;
+
+  // Reads the file at path. A missing or unreadable file raises failure 53 naming the path; a
+  // file that is no INI file raises failure 5 naming it.
+  explicit IniFile(std::filesystem::path path);
+  ~IniFile() override;
+  static com::Ref<IniFile> open(const std::filesystem::path& path);
+
+  const std::filesystem::path& path() const noexcept { return m_path; }
+  void setFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
+
+  // [Host] RootPath and [Host] Environment.
+  std::string RootPath() override;
+  std::string Environment() override;
+  std::string ReadValue(const std::string& section, const std::string& key) override;
+  // False when the file could not be saved; the value is then not kept in memory either, and the
+  // reason goes to the failure sink.
+  bool WriteValue(const std::string& section, const std::string& key, const std::string& value) override;
+
+ private:
+  struct Data;
+  void reportFailure(const std::string& text) const;
+
+  std::filesystem::path m_path;
+  std::unique_ptr<Data> m_data;
+  FailureSink m_failureSink;
+};
+
+}  // namespace meshost

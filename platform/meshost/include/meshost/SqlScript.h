@@ -1,0 +1,22 @@
+// Running an SQL script (the schema, the demo data) one statement at a time through MesDatabase.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/MesDatabase.h"
+
+namespace meshost {
+
+// The statements of a script, without their final ";". A ";" ends a statement unless it is inside
+// a quoted text or identifier, a comment, or the BEGIN ... END body of a CREATE TRIGGER. Comments
+// ("-- ..." to the line end, "/* ... */") are kept inside statements; statements that hold nothing
+// else are left out.
+std::vector<std::string> splitSqlScript(std::string_view script);
+
+// Executes every statement of the script in order; the first failure stops it and raises a
+// Failure with the database's number, naming the statement's position and first line.
+void runSqlScript(host::MesDatabase& database, std::string_view script);
+
+}  // namespace meshost

@@ -1,0 +1,94 @@
+#include "meshost/HistoryReport.h"
+
+#include <algorithm>
+#include <set>
+
+#include "ado/Recordset.h"
+
+namespace meshost {
+
+namespace {
+
+std::string field(const ado::Recordset& rs, const char* name) {
+  return rs.Field(name).toTextOrEmpty();
+}
+
+std::string quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+HistoryReport::HistoryReport(const LotStore& store, const std::string& lotId) : m_lotId(lotId) {
+  host::MesDatabase& db = store.database();
+  const std::vector<WipHistoryRecord> wip = store.wipHistory(lotId);
+  for (const WipHistoryRecord& record : wip) group(record.groupHisKey).wip.push_back(record);
+
+  for (const AttributeChangeRecord& change : store.attributeChanges(lotId)) {
+    const WipHistoryRecord* owner = nullptr;
+    for (const WipHistoryRecord& record : wip)
+      if (record.time <= change.time) owner = &record;  // wip is in order of recording
+    group(owner ? owner->groupHisKey : std::string()).attributes.push_back(change);
+  }
+
+  auto scraps = db.OpenRecordset(
+      "SELECT SCRAP_ID, SCRAPDATE, SCRAPUSER, REASONCODE, GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER "
+      "FROM MES_SCRAP WHERE SCRAPLOTID = ? AND GROUPHISTKEY_CANCEL IS NOT NULL ORDER BY SCRAP_ID",
+      {lotId});
+  for (; !scraps->Eof(); scraps->MoveNext()) {
+    ScrapCancelRecord record{scraps->Field("SCRAP_ID").isNull() ? 0 : scraps->Field("SCRAP_ID").toInteger(),
+                             field(*scraps, "SCRAPDATE"),
+                             field(*scraps, "SCRAPUSER"),
+                             field(*scraps, "REASONCODE"),
+                             field(*scraps, "GROUPHISTKEY_CANCEL"),
+                             field(*scraps, "CANCELDATE"),
+                             field(*scraps, "CANCELUSER")};
+    group(record.cancelKey).scrapCancels.push_back(record);
+  }
+
+  std::set<std::string> keys;
+  for (const HistoryGroup& g : m_groups)
+    if (!g.groupHisKey.empty()) keys.insert(g.groupHisKey);
+  for (const std::string& key : keys) {
+    auto reasons = db.OpenRecordset(
+        "SELECT GROUPHISTKEY, REASONCODE, COMMENTS, CREATE_TIME FROM MES_TXN_REASON WHERE GROUPHISTKEY = ? "
+        "ORDER BY TXN_REASON_ID",
+        {key});
+    for (; !reasons->Eof(); reasons->MoveNext())
+      group(key).reasons.push_back({field(*reasons, "GROUPHISTKEY"), field(*reasons, "REASONCODE"),
+                                    field(*reasons, "COMMENTS"), field(*reasons, "CREATE_TIME")});
+  }
+}
+
+HistoryGroup& HistoryReport::group(const std::string& key) {
+  auto it = std::find_if(m_groups.begin(), m_groups.end(),
+                         [&](const HistoryGroup& g) { return g.groupHisKey == key; });
+  if (it != m_groups.end()) return *it;
+  m_groups.push_back(HistoryGroup{key, {}, {}, {}, {}});
+  return m_groups.back();
+}
+
+std::string HistoryReport::text() const {
+  std::string out = "History of lot " + m_lotId + "\n";
+  if (m_groups.empty()) return out + "  (no records)\n";
+  for (const HistoryGroup& g : m_groups) {
+    out += "\nGroup history key " + (g.groupHisKey.empty() ? std::string("(none)") : g.groupHisKey) + "\n";
+    for (const WipHistoryRecord& r : g.wip)
+      out += "  wip history     " + r.time + "  " + r.ruleName + " by " + r.userName + "  code " +
+             quoted(r.reasonCode) + "  description " + quoted(r.description) + "  comment " +
+             quoted(r.comments) + "\n";
+    for (const AttributeChangeRecord& r : g.attributes)
+      out += "  attribute       " + r.time + "  " + r.name + " " + quoted(r.oldValue) + " -> " +
+             quoted(r.newValue) + " by " + r.userName + "\n";
+    for (const ReasonRecord& r : g.reasons)
+      out += "  reason          " + r.time + "  code " + quoted(r.reasonCode) + "  comment " +
+             quoted(r.comments) + "\n";
+    for (const ScrapCancelRecord& r : g.scrapCancels)
+      out += "  scrap cancelled " + r.cancelDate + "  scrap " + std::to_string(r.scrapId) + " of " +
+             r.scrapDate + " (reason " + quoted(r.reasonCode) + ", by " + r.scrapUser + ") cancelled by " +
+             r.cancelUser + "\n";
+  }
+  return out;
+}
+
+}  // namespace meshost

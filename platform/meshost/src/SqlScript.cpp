@@ -1,0 +1,122 @@
+#include "meshost/SqlScript.h"
+
+#include <cctype>
+
+#include "com/Failure.h"
+
+namespace meshost {
+
+namespace {
+
+std::string upperWord(std::string_view text, std::size_t at) {
+  std::string word;
+  while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
+  return word;
+}
+
+bool onlyCommentsOrBlanks(std::string_view statement) {
+  std::size_t i = 0;
+  while (i < statement.size()) {
+    const char c = statement[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (statement.substr(i, 2) == "--") {
+      const std::size_t end = statement.find('\n', i);
+      i = end == std::string_view::npos ? statement.size() : end + 1;
+    } else if (statement.substr(i, 2) == "/*") {
+      const std::size_t end = statement.find("*/", i + 2);
+      i = end == std::string_view::npos ? statement.size() : end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string trimmed(std::string_view s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+std::vector<std::string> splitSqlScript(std::string_view script) {
+  std::vector<std::string> statements;
+  std::size_t start = 0;
+  std::vector<std::string> words;  // the statement's leading words, to tell a trigger
+  int blockDepth = 0;              // BEGIN ... END nesting inside a trigger body
+  auto isTrigger = [&] {
+    return words.size() >= 2 && words[0] == "CREATE" &&
+           (words[1] == "TRIGGER" ||
+            (words.size() >= 3 && (words[1] == "TEMP" || words[1] == "TEMPORARY") && words[2] == "TRIGGER"));
+  };
+  auto finish = [&](std::size_t end) {
+    std::string_view statement = script.substr(start, end - start);
+    if (!onlyCommentsOrBlanks(statement)) statements.push_back(trimmed(statement));
+    start = end + 1;
+    words.clear();
+    blockDepth = 0;
+  };
+
+  std::size_t i = 0;
+  while (i < script.size()) {
+    const char c = script[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      ++i;
+      while (i < script.size()) {
+        if (script[i] == close) {
+          // A doubled quote stands for itself inside the text.
+          if (close != ']' && i + 1 < script.size() && script[i + 1] == close) {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (script.substr(i, 2) == "--") {
+      const std::size_t end = script.find('\n', i);
+      i = end == std::string_view::npos ? script.size() : end + 1;
+    } else if (script.substr(i, 2) == "/*") {
+      const std::size_t end = script.find("*/", i + 2);
+      i = end == std::string_view::npos ? script.size() : end + 2;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      const std::string word = upperWord(script, i);
+      if (words.size() < 3) {
+        words.push_back(word);
+      } else if (isTrigger()) {
+        if (word == "BEGIN" || word == "CASE") ++blockDepth;
+        if (word == "END" && blockDepth > 0) --blockDepth;
+      }
+      i += word.size();
+    } else if (c == ';') {
+      if (!(isTrigger() && blockDepth > 0)) finish(i);
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < script.size()) finish(script.size());
+  return statements;
+}
+
+void runSqlScript(host::MesDatabase& database, std::string_view script) {
+  const std::vector<std::string> statements = splitSqlScript(script);
+  for (std::size_t n = 0; n < statements.size(); ++n) {
+    try {
+      database.ExecuteSql(statements[n], {}, 0);
+    } catch (const com::Failure& failure) {
+      const std::string& s = statements[n];
+      com::raise(failure.number(), "statement " + std::to_string(n + 1) + " (" + s.substr(0, s.find('\n')) +
+                                       "): " + failure.description());
+    }
+  }
+}
+
+}  // namespace meshost
