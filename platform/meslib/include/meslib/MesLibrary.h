@@ -3,6 +3,8 @@
 #pragma once
 
 #include "com/Ref.h"
+#include "host/BasicInfo.h"
+#include "host/CaptionTranslator.h"
 #include "host/MesDatabase.h"
 
 namespace meslib {
@@ -10,7 +12,10 @@ namespace meslib {
 // A site database object, not yet connected: set LogFileName, then Connect.
 com::Ref<host::MesDatabase> createMesDatabase();
 
-// The lot information panel (createBasicInfo) and the caption translator
-// (createCaptionTranslator) are declared here with their implementations.
+// The lot information panel, not yet attached to a frame.
+com::Ref<host::BasicInfo> createBasicInfo();
+
+// A caption translator with no captions loaded.
+com::Ref<host::CaptionTranslator> createCaptionTranslator();
 
 }  // namespace meslib
