@@ -1,0 +1,6 @@
+#include "rule/ComponentModule.h"
+
+com::ModuleState& ComponentModule() noexcept {
+  static com::ModuleState state;
+  return state;
+}
