@@ -136,21 +136,3 @@ void frmMain::moBasicInfo_ItemChanged(const std::string&, std::int32_t, bool&) {
   proc.at(50);
   proc.LogEnd();
 }
-
-void frmMain::cmdOK_Click() {}
-
-void frmMain::cmdCancel_Click() {
-  TracedProcedure proc(Module, "cmdCancel_Click");  // (10), (20)
-  try {
-    proc.at(30);
-    proc.LogStart();
-    proc.at(40);
-    gRuleResult = "CANCEL";
-    proc.at(50);
-    Hide();
-  } catch (...) {
-    proc.Fail();
-  }
-  proc.at(60);
-  proc.LogEnd();
-}
