@@ -305,6 +305,8 @@ void BasicInfoPanel::raisePropertyButtonClicked() {
   m_sinks.raise([](host::BasicInfoEvents& sink) { sink.PropertyButtonClicked(); });
 }
 
-com::Ref<host::BasicInfo> createBasicInfo() { return com::make<BasicInfoPanel>(); }
+com::Ref<host::BasicInfo> createBasicInfo() {
+  return com::make<BasicInfoPanel>();
+}
 
 }  // namespace meslib

@@ -100,6 +100,7 @@ CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
       warn(path, lineNumber, "no key before '='");
       continue;
     }
+    if (value.empty()) continue;  // no text: the control keeps its caption
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
     switch (section) {
@@ -180,7 +181,6 @@ std::optional<std::string> QtCaptionTranslator::WindowCaption(const std::string&
 }
 
 void QtCaptionTranslator::translateControl(QWidget& control, const std::string& text) const {
-  if (text.empty()) return;
   if (auto* label = qobject_cast<toolkit::Label*>(&control)) {
     label->SetCaption(text);
   } else if (auto* button = qobject_cast<toolkit::CommandButton*>(&control)) {
@@ -201,6 +201,8 @@ void QtCaptionTranslator::translateControl(QWidget& control, const std::string& 
   // Text boxes and other controls hold data, not captions: never touched.
 }
 
-com::Ref<host::CaptionTranslator> createCaptionTranslator() { return com::make<QtCaptionTranslator>(); }
+com::Ref<host::CaptionTranslator> createCaptionTranslator() {
+  return com::make<QtCaptionTranslator>();
+}
 
 }  // namespace meslib

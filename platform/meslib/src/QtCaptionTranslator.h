@@ -13,10 +13,10 @@
 //   frmReasonCode=选择原因码                <- name of a window: its caption
 //
 // Blanks around a key or a text are dropped; a text in double quotes keeps them (the quotes go).
-// A key with no text ("Tag=") leaves the control alone; an empty part of a "|" list leaves that
-// header or entry alone. Keys are exact (case counts); section names are not. Text boxes and the
-// entries of other controls are never touched. Lines that are not understood are reported as
-// warnings on the console and skipped; the rest of the file still counts.
+// A key with no text ("Tag=") leaves the control alone, Tag="" blanks its caption; an empty part of
+// a "|" list leaves that header or entry alone. Keys are exact (case counts); section names are
+// not. Text boxes and the entries of other controls are never touched. Lines that are not
+// understood are reported as warnings on the console and skipped; the rest of the file counts.
 //
 // Each LoadCharset replaces the captions held so far; a file that cannot be read raises a failure
 // naming the path and keeps the captions loaded before.
