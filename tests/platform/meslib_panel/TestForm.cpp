@@ -1,0 +1,87 @@
+#include "TestForm.h"
+
+#include <sstream>
+
+#include "toolkit/Twips.h"
+
+namespace panel_test {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+TestForm::TestForm(std::string name, std::vector<ControlSpec> controls, int clientWidth, int clientHeight)
+    : Form(std::move(name)),
+      m_controls(std::move(controls)),
+      m_clientWidth(clientWidth),
+      m_clientHeight(clientHeight) {}
+
+toolkit::FormStyle TestForm::Style() const {
+  toolkit::FormStyle style;
+  style.clientWidth = m_clientWidth;
+  style.clientHeight = m_clientHeight;
+  return style;
+}
+
+void TestForm::CreateControls(QWidget& window) {
+  using Kind = ControlSpec::Kind;
+  for (const auto& spec : m_controls) {
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+      case Kind::Label: {
+        auto* label = new toolkit::Label(&window, spec.name, spec.tag);
+        label->SetCaption(spec.caption);
+        widget = label;
+        break;
+      }
+      case Kind::Button: {
+        auto* button = new toolkit::CommandButton(&window, spec.name, spec.tag);
+        button->SetCaption(spec.caption);
+        widget = button;
+        break;
+      }
+      case Kind::Frame: {
+        auto* frame = new toolkit::Frame(&window, spec.name, spec.tag);
+        frame->SetCaption(spec.caption);
+        widget = frame;
+        break;
+      }
+      case Kind::TextBox: {
+        auto* box = new toolkit::TextBox(&window, spec.name, toolkit::TextBox::Lines::Single, spec.tag);
+        box->SetText(spec.caption);
+        widget = box;
+        break;
+      }
+      case Kind::ComboBox: {
+        auto* combo = new toolkit::ComboBox(&window, spec.name, spec.tag);
+        for (const auto& entry : split(spec.caption)) combo->AddItem(entry);
+        widget = combo;
+        break;
+      }
+      case Kind::ListView: {
+        auto* list = new toolkit::ListView(&window, spec.name, spec.tag);
+        for (const auto& header : split(spec.caption)) list->AddColumn(header, 1500);
+        widget = list;
+        break;
+      }
+    }
+    toolkit::place(*widget, spec.left, spec.top, spec.width, spec.height);
+  }
+}
+
+com::Ref<TestForm> makePanelHost() {
+  using Kind = ControlSpec::Kind;
+  auto form = com::make<TestForm>(
+      "frmMain", std::vector<ControlSpec>{{Kind::Frame, "fraLotBasic", "", "Frame1", 120, 0, 11220, 3330}});
+  form->Load();
+  return form;
+}
+
+}  // namespace panel_test
