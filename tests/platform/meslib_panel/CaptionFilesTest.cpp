@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = ControlSpec::Kind;
 
-const fs::path ShippedFolder = fs::path(PANEL_DATA_DIR) / "INI";
+const fs::path ShippedFolder = fs::path(MES_DATA_DIR) / "INI";
 const std::vector<std::string> Files{"Charset_BIG5.ini", "Charset_EN.ini"};
 const std::string Unset = "?";
 

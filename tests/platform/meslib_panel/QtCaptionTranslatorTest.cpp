@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = ControlSpec::Kind;
 
-const fs::path ShippedFolder = fs::path(PANEL_DATA_DIR) / "INI";
+const fs::path ShippedFolder = fs::path(MES_DATA_DIR) / "INI";
 
 // A window like the reason chooser, with a few more kinds of tagged controls.
 com::Ref<TestForm> makeChooser() {
