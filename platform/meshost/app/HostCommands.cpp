@@ -57,16 +57,35 @@ void printFailure(const std::string& what, const com::Failure& failure) {
 
 int initCommand(bool demo, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
-  com::Ref<host::MesDatabase> database = connectDatabase();
-  if (!database) return ExitUsage;
+  if (unset("MES_DATABASE")) {
+    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
+              << std::endl;
+    return ExitUsage;
+  }
+  const std::string setting = std::getenv("MES_DATABASE");
+  if (setting.rfind("sqlite:", 0) != 0 || setting.size() == 7) {
+    std::cerr << "mes-host: init creates SQLite site databases only: MES_DATABASE must be sqlite:PATH"
+              << std::endl;
+    return ExitUsage;
+  }
+  const std::filesystem::path file = setting.substr(7);
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error) ||
+      !std::filesystem::is_directory(file.parent_path(), error)) {
+    std::cerr << "mes-host: MES_DATABASE names no usable file: " << file.string()
+              << (std::filesystem::is_directory(file, error) ? " is a folder" : ": its folder does not exist")
+              << std::endl;
+    return ExitUsage;
+  }
   try {
-    runSqlScript(*database, embedded::SchemaSql);
-    if (demo) runSqlScript(*database, embedded::DemoSql);
+    runSqlScriptOnFile(file, embedded::SchemaSql);
+    if (demo) runSqlScriptOnFile(file, embedded::DemoSql);
   } catch (const com::Failure& failure) {
     printFailure(demo ? "init --demo failed" : "init failed", failure);
     return ExitFailed;
   }
-  std::cout << (demo ? "schema and demo data created" : "schema created") << std::endl;
+  std::cout << (demo ? "schema and demo data created in " : "schema created in ") << file.string()
+            << std::endl;
   return ExitOk;
 }
 

@@ -1,8 +1,16 @@
 #include "meshost/SqlScript.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <atomic>
 #include <cctype>
 
 #include "com/Failure.h"
+
+#include <optional>
 
 namespace meshost {
 
@@ -106,15 +114,57 @@ std::vector<std::string> splitSqlScript(std::string_view script) {
   return statements;
 }
 
+namespace {
+
+[[noreturn]] void raiseStatementFailure(std::size_t n, const std::string& statement, std::int32_t number,
+                                        const std::string& description) {
+  com::raise(number, "statement " + std::to_string(n + 1) + " (" + statement.substr(0, statement.find('\n')) +
+                         "): " + description);
+}
+
+}  // namespace
+
+void runSqlScriptOnFile(const std::filesystem::path& sqliteFile, std::string_view script) {
+  static std::atomic<unsigned> counter{0};
+  const QString name = QString("meshost-script-%1").arg(++counter);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+    db.setDatabaseName(QString::fromStdString(sqliteFile.string()));
+    if (!db.open()) {
+      const std::string text = db.lastError().text().toStdString();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name);
+      com::raise(75, "database file cannot be opened: " + sqliteFile.string() + ": " + text);
+    }
+    const std::vector<std::string> statements = splitSqlScript(script);
+    std::optional<com::Failure> failure;
+    for (std::size_t n = 0; n < statements.size() && !failure; ++n) {
+      QSqlQuery query(db);
+      if (!query.exec(QString::fromStdString(statements[n]))) {
+        bool ok = false;
+        const int number = query.lastError().nativeErrorCode().toInt(&ok);
+        try {
+          raiseStatementFailure(n, statements[n], ok ? number : -1,
+                                query.lastError().databaseText().toStdString());
+        } catch (const com::Failure& f) {
+          failure = f;
+        }
+      }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    if (failure) throw *failure;
+  }
+}
+
 void runSqlScript(host::MesDatabase& database, std::string_view script) {
   const std::vector<std::string> statements = splitSqlScript(script);
   for (std::size_t n = 0; n < statements.size(); ++n) {
     try {
       database.ExecuteSql(statements[n], {}, 0);
     } catch (const com::Failure& failure) {
-      const std::string& s = statements[n];
-      com::raise(failure.number(), "statement " + std::to_string(n + 1) + " (" + s.substr(0, s.find('\n')) +
-                                       "): " + failure.description());
+      raiseStatementFailure(n, statements[n], failure.number(), failure.description());
     }
   }
 }

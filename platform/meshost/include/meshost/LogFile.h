@@ -3,7 +3,8 @@
 // One line per WriteLog, flushed at once:  YYYY-MM-DD HH:MM:SS.mmm [L] TEXT
 // with L the level as given and TEXT exactly as given (leading spaces kept); a CR or LF inside TEXT
 // is written as a space, so one call is always one line. The file is rotated by size: when it
-// would pass maxBytes it becomes NAME.1 (NAME.1 becomes NAME.2, ...), keeping maxFiles old files.
+// would pass maxBytes, host.log becomes host.1.log (host.1.log becomes host.2.log, ...), keeping
+// maxFiles old files.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Running an SQL script (the schema, the demo data) one statement at a time through MesDatabase.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,10 @@ std::vector<std::string> splitSqlScript(std::string_view script);
 // Executes every statement of the script in order; the first failure stops it and raises a
 // Failure with the database's number, naming the statement's position and first line.
 void runSqlScript(host::MesDatabase& database, std::string_view script);
+
+// The same on an SQLite file through a connection of its own, creating the file when it is not
+// there yet (the MES library opens existing site databases only): what `mes-host init` uses.
+// Needs a QCoreApplication. A file that cannot be opened raises a Failure naming it.
+void runSqlScriptOnFile(const std::filesystem::path& sqliteFile, std::string_view script);
 
 }  // namespace meshost

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "TestSupport.h"
+#include "com/Failure.h"
+#include "meshost/LogFile.h"
+
+namespace {
+
+using meshost_test::lines;
+using meshost_test::readFile;
+using meshost_test::TempFolder;
+
+TEST(LogFile, OneLinePerCallWithTimeLevelAndTextAsGiven) {
+  TempFolder dir;
+  auto log = com::make<meshost::LogFile>(dir / "logs" / "host.log");  // the folder is made
+  log->WriteLog(1, "{frmMain.cmdCancel_Click} Executing...");
+  log->WriteLog(3, "                      Error Line=150");
+  log->WriteLog(-7, "first\r\nsecond\nthird");
+  log->WriteLog(1, "中文 {braces} 100%");
+
+  // Flushed at once: readable before the writer goes.
+  const std::vector<std::string> written = lines(readFile(dir / "logs" / "host.log"));
+  ASSERT_EQ(written.size(), 4u);
+  const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
+  for (const std::string& line : written) EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+  EXPECT_EQ(written[0].substr(24), "[1] {frmMain.cmdCancel_Click} Executing...");
+  EXPECT_EQ(written[1].substr(24), "[3]                       Error Line=150");
+  EXPECT_EQ(written[2].substr(24), "[-7] first  second third");
+  EXPECT_EQ(written[3].substr(24), "[1] 中文 {braces} 100%");
+  EXPECT_EQ(log->LogFileName(), (dir / "logs" / "host.log").string());
+}
+
+TEST(LogFile, RotatesBySizeKeepingOlderLines) {
+  TempFolder dir;
+  auto log = com::make<meshost::LogFile>(dir / "host.log", 400, 2);
+  for (int i = 0; i < 20; ++i) log->WriteLog(1, "line " + std::to_string(i) + " of the rotation test");
+  ASSERT_TRUE(std::filesystem::exists(dir / "host.1.log"));
+  EXPECT_LE(std::filesystem::file_size(dir / "host.log"), 400u);
+  EXPECT_NE(readFile(dir / "host.log").find("line 19 of"), std::string::npos);
+}
+
+TEST(LogFile, UnopenableFileIsAFailureNamingIt) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "taken.log");  // a folder where the file should be
+  try {
+    com::make<meshost::LogFile>(dir / "taken.log");
+    FAIL() << "no failure";
+  } catch (const com::Failure& failure) {
+    EXPECT_NE(failure.description().find("taken.log"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <zmq.hpp>
+
+#include "TestSupport.h"
+#include "com/Failure.h"
+#include "meshost/MessageBus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Receives one two-frame message, waiting at most timeout.
+std::pair<std::string, std::string> receive(zmq::socket_t& socket, std::chrono::milliseconds timeout) {
+  zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
+  if (zmq::poll(&item, 1, timeout) <= 0) return {"(nothing)", ""};
+  zmq::message_t subject;
+  zmq::message_t message;
+  (void)socket.recv(subject);
+  EXPECT_TRUE(subject.more());
+  (void)socket.recv(message);
+  EXPECT_FALSE(message.more());
+  return {subject.to_string(), message.to_string()};
+}
+
+TEST(MessageBus, SubscriberReceivesSubjectAndMessageAsTwoFrames) {
+  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  zmq::context_t context;
+  zmq::socket_t subscriber(context, zmq::socket_type::sub);
+  subscriber.set(zmq::sockopt::subscribe, "");
+  subscriber.connect(bus->endpoint());
+  ASSERT_TRUE(bus->waitForSubscribers(1, 10s));
+
+  bus->SendNoReply("AlarmEvent", "APP_Exception||m|p|10|T(ws)|2026-01-01 00:00:00|-5-x|");
+  bus->SendNoReply("Other", "中文");
+  EXPECT_EQ(receive(subscriber, 10s),
+            std::make_pair(std::string("AlarmEvent"),
+                           std::string("APP_Exception||m|p|10|T(ws)|2026-01-01 00:00:00|-5-x|")));
+  EXPECT_EQ(receive(subscriber, 10s), std::make_pair(std::string("Other"), std::string("中文")));
+}
+
+TEST(MessageBus, SendWithoutSubscribersNeitherBlocksNorFails) {
+  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  for (int i = 0; i < 10000; ++i) bus->SendNoReply("AlarmEvent", "nobody listens");
+  EXPECT_FALSE(bus->waitForSubscribers(1, 20ms));
+}
+
+TEST(MessageBus, BindFailureNamesTheEndpoint) {
+  auto first = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  try {
+    com::make<meshost::MessageBus>(first->endpoint());
+    FAIL() << "second bind succeeded";
+  } catch (const com::Failure& failure) {
+    EXPECT_NE(failure.description().find(first->endpoint()), std::string::npos);
+  }
+}
+
+TEST(MesAlarms, PrintsMessagesOfItsSubjectAndEndsAfterCount) {
+  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  QProcess alarms;
+  alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--subject",
+                                    "AlarmEvent", "--count", "2", "--timeout-ms", "20000"});
+  ASSERT_TRUE(alarms.waitForStarted());
+  ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
+  bus->SendNoReply("AlarmEventX", "other subject, same prefix");
+  bus->SendNoReply("AlarmEvent", "first|中文");
+  bus->SendNoReply("AlarmEvent", "second\nline");
+  ASSERT_TRUE(alarms.waitForFinished(30000));
+  EXPECT_EQ(alarms.exitCode(), 0);
+  EXPECT_EQ(alarms.readAllStandardOutput().toStdString(),
+            "AlarmEvent\tfirst|中文\nAlarmEvent\tsecond line\n");
+  EXPECT_NE(alarms.readAllStandardError().toStdString().find("subscribed"), std::string::npos);
+}
+
+TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
+  meshost_test::TempFolder dir;
+  const auto timeout = meshost_test::runProgram(
+      MES_ALARMS_PROGRAM,
+      {"--endpoint", QString::fromStdString(meshost_test::freeTcpEndpoint()), "--timeout-ms", "100"},
+      dir.path());
+  EXPECT_EQ(timeout.exitCode, 1);
+  EXPECT_EQ(timeout.out, "");
+  const auto usage = meshost_test::runProgram(MES_ALARMS_PROGRAM, {"--count", "2"}, dir.path());
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("--endpoint"), std::string::npos);
+}
+
+}  // namespace
