@@ -37,6 +37,8 @@ class RuleInstance final : public com::ComObject<host::IRule, _RuleInstance>,
   com::HResult SetIniFile(com::IUnknown* iniFile) noexcept override;
 
  private:
+  friend struct RuleInstanceProbe;  // tests look at the instance's fields
+
   // The traced procedures "PreExecute" and "Execute" behind the IRule calls.
   bool PreExecuteProcedure();
   void ExecuteProcedure();

@@ -1,0 +1,132 @@
+// RuleInstance in the test process (the component's objects linked in), so that the shared
+// references and the instance's fields can be looked at between the host's calls.
+#include "rule/RuleInstance.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "RuleFixture.h"
+#include "com/ComObject.h"
+#include "meshost/HostObjects.h"
+#include "meshost/IniFile.h"
+#include "meshost/LogFile.h"
+#include "meshost/MessageBus.h"
+#include "rule/ModuleReferences.h"
+#include "toolkit/Script.h"
+#include "toolkit/ScriptedOperator.h"
+
+struct RuleInstanceProbe {
+  static bool hasMainForm(const RuleInstance& r) { return static_cast<bool>(r.moMainForm); }
+  static bool hasPanel(const RuleInstance& r) { return static_cast<bool>(r.moBasicInfo); }
+  static bool hasPanelForm(const RuleInstance& r) { return static_cast<bool>(r.moPanelForm); }
+  static bool hasLanguageButton(const RuleInstance& r) { return static_cast<bool>(r.moLanguageButton); }
+};
+
+namespace {
+
+using rule_test::count;
+using rule_test::Workstation;
+
+void supply(RuleInstance& rule, Workstation& ws) {
+  ASSERT_EQ(rule.SetFWObjects(ws.host->objects().get()), com::S_OK);
+  ASSERT_EQ(rule.SetIniFile(ws.host->ini().get()), com::S_OK);
+  ASSERT_EQ(rule.SetLogFile(ws.host->log().get()), com::S_OK);
+}
+
+std::string resultOf(RuleInstance& rule) {
+  std::string result;
+  EXPECT_EQ(rule.Result(&result), com::S_OK);
+  return result;
+}
+
+TEST(RuleInstance, ResultStraightAfterCreationIsCancel) {
+  com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+  EXPECT_EQ(resultOf(*rule), "CANCEL");
+}
+
+TEST(RuleInstance, ASecondInstanceResetsTheSharedReferencesResultIncluded) {
+  Workstation ws;
+  com::Ref<RuleInstance> first = com::make<RuleInstance>();
+  supply(*first, ws);
+  gRuleResult = "PASS";
+  ASSERT_TRUE(gFWObjects && gIniFile && gLogFile);
+
+  com::Ref<RuleInstance> second = com::make<RuleInstance>();
+  EXPECT_FALSE(gFWObjects);
+  EXPECT_FALSE(gIniFile);
+  EXPECT_FALSE(gLogFile);
+  EXPECT_FALSE(gMesDb);
+  EXPECT_FALSE(gRecordset);
+  EXPECT_FALSE(gTranslator);
+  EXPECT_EQ(resultOf(*second), "CANCEL");
+  EXPECT_EQ(resultOf(*first), "CANCEL");  // the result is shared as well
+}
+
+TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheReference) {
+  Workstation ws;
+  com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+  supply(*rule, ws);
+  struct Case {
+    com::HResult (RuleInstance::*write)(com::IUnknown*) noexcept;
+    const void* before;
+  };
+  const Case cases[] = {{&RuleInstance::SetFWObjects, gFWObjects.get()},
+                        {&RuleInstance::SetIniFile, gIniFile.get()},
+                        {&RuleInstance::SetLogFile, gLogFile.get()}};
+  com::IUnknown* wrong = ws.host->bus().get() ? static_cast<com::IUnknown*>(ws.host->bus().get())
+                                              : static_cast<com::IUnknown*>(ws.host->database().get());
+  for (const Case& c : cases) {
+    EXPECT_EQ(((*rule).*c.write)(wrong), com::DISP_E_EXCEPTION);
+    auto info = com::takeErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->number, 13);
+    EXPECT_EQ(info->description, "Type mismatch");
+  }
+  EXPECT_EQ(gFWObjects.get(), cases[0].before);
+  EXPECT_EQ(gIniFile.get(), cases[1].before);
+  EXPECT_EQ(gLogFile.get(), cases[2].before);
+
+  // Writing no object clears the reference.
+  EXPECT_EQ(rule->SetFWObjects(nullptr), com::S_OK);
+  EXPECT_FALSE(gFWObjects);
+}
+
+TEST(RuleInstance, AfterExecuteTheDialogIsGoneAndOnlyTheTranslatorAndButtonWrapperStayUntilRelease) {
+  Workstation ws;
+  ASSERT_TRUE(ws.host->selectLot("LOT-A001"));
+  const std::int64_t liveBefore = com::liveObjects();
+  {
+    com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+    supply(*rule, ws);
+    bool accepted = false;
+    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(RuleInstanceProbe::hasMainForm(*rule));
+
+    std::ostringstream said;
+    toolkit::ScriptedOperator op(toolkit::parseScript("click cmdCancel\n"),
+                                 {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
+    std::string failure;
+    op.onFailure([&](const std::string& reason) { failure = reason; });
+    op.start();
+    ASSERT_EQ(rule->Execute(), com::S_OK);
+    op.stop();
+    EXPECT_EQ(failure, "");
+
+    EXPECT_FALSE(RuleInstanceProbe::hasMainForm(*rule));
+    EXPECT_FALSE(RuleInstanceProbe::hasPanel(*rule));
+    EXPECT_FALSE(RuleInstanceProbe::hasPanelForm(*rule));
+    EXPECT_TRUE(RuleInstanceProbe::hasLanguageButton(*rule));
+    EXPECT_TRUE(gTranslator);
+    EXPECT_EQ(resultOf(*rule), "CANCEL");
+    EXPECT_EQ(count(ws.logLines(), "Completed with Error"), 0u);
+  }
+  // Released: every shared reference is clear and every object the run made is gone.
+  EXPECT_FALSE(gTranslator);
+  EXPECT_FALSE(gMesDb);
+  EXPECT_FALSE(gFWObjects);
+  EXPECT_EQ(com::liveObjects(), liveBefore);
+}
+
+}  // namespace

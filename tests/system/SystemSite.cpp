@@ -1,0 +1,181 @@
+#include "SystemSite.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "SiteDatabaseFile.h"
+#include "meslib/MesLibrary.h"
+
+namespace system_test {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> RunResult::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(this->out);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> grep(const std::vector<std::string>& lines, const std::string& needle) {
+  std::vector<std::string> found;
+  for (const auto& line : lines)
+    if (line.find(needle) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+SystemSite::SystemSite() {
+  if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
+  const fs::path data = MES_DATA_DIR;
+  for (const char* script : {"schema.sql", "demo.sql"})
+    testing_support::SiteDatabaseFile::runScript(
+        databasePath().string(), testing_support::SiteDatabaseFile::readFile((data / script).string()));
+
+  const fs::path captions = dir() / "home" / "TEST" / "INI";
+  fs::create_directories(captions);
+  for (const auto& entry : fs::directory_iterator(data / "INI"))
+    fs::copy_file(entry.path(), captions / entry.path().filename());
+  fs::create_directories(shotsDir());
+
+  m_ini = {{"Host",
+            {{"RootPath", (dir() / "home").string() + "/"},
+             {"Environment", "TEST"},
+             {"ClientId", "WS01.1234"},
+             {"LogFile", logPath().string()}}},
+           {"LotBasic",
+            {{"Table", "LOTBROWSER"},
+             {"Columns", "LOTID,PRODUCT,QUANTITY,STATUS,STEPNAME,LOT_SCRAP"},
+             {"ItemColumn", "LOTID"}}},
+           {"Language", {{"Language", "0"}}}};
+  writeIni();
+
+  RunResult reg = mesHost({"register", OV_CANCELSCRAP_MODULE});
+  if (reg.exitCode != 0) throw std::runtime_error("mes-host register failed: " + reg.out + reg.err);
+
+  m_db = meslib::createMesDatabase();
+  qputenv("MES_DATABASE", QByteArray::fromStdString("sqlite:" + databasePath().string()));
+  std::string message;
+  if (!m_db->Connect(message, false)) throw std::runtime_error("cannot open the site database: " + message);
+}
+
+SystemSite::~SystemSite() {
+  m_db = nullptr;
+}
+
+fs::path SystemSite::dir() const {
+  return fs::path(m_dir.path().toStdString());
+}
+
+void SystemSite::setIni(const std::string& section, const std::string& key, const std::string& value) {
+  for (auto& [name, entries] : m_ini) {
+    if (name != section) continue;
+    for (auto& [k, v] : entries)
+      if (k == key) {
+        v = value;
+        return writeIni();
+      }
+    entries.emplace_back(key, value);
+    return writeIni();
+  }
+  m_ini.push_back({section, {{key, value}}});
+  writeIni();
+}
+
+std::string SystemSite::iniValue(const std::string& section, const std::string& key) const {
+  // Read back from the file: the rule may have written it.
+  std::ifstream in(iniPath());
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.front() == '[') {
+      current = line.substr(1, line.find(']') - 1);
+    } else if (current == section && line.rfind(key + "=", 0) == 0) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return {};
+}
+
+void SystemSite::writeIni() const {
+  std::ofstream out(iniPath(), std::ios::trunc);
+  for (const auto& [section, entries] : m_ini) {
+    out << "[" << section << "]\n";
+    for (const auto& [k, v] : entries) out << k << "=" << v << "\n";
+    out << "\n";
+  }
+}
+
+RunResult SystemSite::mesHost(const std::vector<std::string>& arguments) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MES_DATABASE", QString::fromStdString("sqlite:" + databasePath().string()));
+  env.insert("MES_REGISTRY", QString::fromStdString(registryPath().string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [name, value] : m_env)
+    env.insert(QString::fromStdString(name), QString::fromStdString(value));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(m_dir.path());
+  QStringList args;
+  for (const auto& a : arguments) args << QString::fromStdString(a);
+  process.start(MES_HOST_PATH, args);
+  RunResult result;
+  if (!process.waitForStarted(10000)) throw std::runtime_error("mes-host did not start");
+  process.closeWriteChannel();
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    result.exitCode = -2;
+  } else {
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  return result;
+}
+
+RunResult SystemSite::run(const std::vector<std::string>& lots, const std::string& script,
+                          const std::string& user, const std::vector<std::string>& extra) {
+  const fs::path scriptPath = dir() / "script.txt";
+  std::ofstream(scriptPath, std::ios::trunc) << script;
+  std::vector<std::string> args = {"run", "OV_CancelScrap.RuleInstance"};
+  for (const auto& lot : lots) {
+    args.push_back("--lot");
+    args.push_back(lot);
+  }
+  for (const std::string& a :
+       std::vector<std::string>{"--ini", iniPath().string(), "--user", user, "--script", scriptPath.string(),
+                                "--shots", shotsDir().string()})
+    args.push_back(a);
+  args.insert(args.end(), extra.begin(), extra.end());
+  return mesHost(args);
+}
+
+std::vector<std::string> SystemSite::logLines() const {
+  std::vector<std::string> lines;
+  std::ifstream in(logPath());
+  for (std::string line; std::getline(in, line);) {
+    // "YYYY-MM-DD HH:MM:SS.mmm [L] TEXT" without its time stamp.
+    lines.push_back(line.size() > 24 ? line.substr(24) : line);
+  }
+  return lines;
+}
+
+std::vector<std::vector<ado::Variant>> SystemSite::query(const std::string& sql, const host::Values& values) {
+  com::Ref<ado::Recordset> rs = m_db->OpenRecordset(sql, values);
+  std::vector<std::vector<ado::Variant>> rows;
+  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+    std::vector<ado::Variant> row;
+    for (int i = 0; i < rs->FieldCount(); ++i) row.push_back(rs->Field(i));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void SystemSite::execute(const std::string& sql, const host::Values& values) {
+  m_db->ExecuteSql(sql, values, 0);
+}
+
+}  // namespace system_test

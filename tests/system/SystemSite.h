@@ -1,0 +1,75 @@
+// SystemSite: a whole workstation for end-to-end runs of the rule through mes-host.
+//
+// In a temporary folder: a site database made from the schema and the demo data, a registry file
+// with the OV_CancelScrap module registered (by `mes-host register`, as an engineer would), the
+// environment's home folder with the caption files, and a host INI that points at all of it. run()
+// starts mes-host as a separate process with a script for the scripted operator and returns what it
+// printed and its exit status; the log, the database and the shots can then be inspected.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ado/Variant.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
+
+namespace system_test {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;                         // standard output (message lines, Result lines, operator failures)
+  std::string err;                         // standard error
+  std::vector<std::string> lines() const;  // out, split into lines
+};
+
+class SystemSite {
+ public:
+  SystemSite();
+  ~SystemSite();
+  SystemSite(const SystemSite&) = delete;
+  SystemSite& operator=(const SystemSite&) = delete;
+
+  std::filesystem::path dir() const;
+  std::filesystem::path iniPath() const { return dir() / "host.ini"; }
+  std::filesystem::path logPath() const { return dir() / "mes-host.log"; }
+  std::filesystem::path shotsDir() const { return dir() / "shots"; }
+  std::filesystem::path databasePath() const { return dir() / "site.db"; }
+  std::filesystem::path registryPath() const { return dir() / "registry"; }
+
+  // Sets one value of the host INI (the file is rewritten; comments are not kept).
+  void setIni(const std::string& section, const std::string& key, const std::string& value);
+  std::string iniValue(const std::string& section, const std::string& key) const;
+
+  // Runs `mes-host run OV_CancelScrap.RuleInstance --lot L ... --ini host.ini --user USER --script S
+  // --shots DIR`, the script text written to a file first; lots empty means no --lot. extra: more
+  // arguments. Waits for the process to end (bounded).
+  RunResult run(const std::vector<std::string>& lots, const std::string& script,
+                const std::string& user = "op01", const std::vector<std::string>& extra = {});
+  // Overrides an environment variable of the mes-host processes started from now on.
+  void setEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
+  // Runs mes-host with exactly these arguments, in the site's environment.
+  RunResult mesHost(const std::vector<std::string>& arguments);
+
+  // The log's lines without their time stamps: "[L] TEXT".
+  std::vector<std::string> logLines() const;
+
+  // Reads and writes the site database directly (its own connection).
+  std::vector<std::vector<ado::Variant>> query(const std::string& sql, const host::Values& values = {});
+  void execute(const std::string& sql, const host::Values& values = {});
+
+ private:
+  QTemporaryDir m_dir;
+  com::Ref<host::MesDatabase> m_db;
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_ini;
+  std::vector<std::pair<std::string, std::string>> m_env;
+  void writeIni() const;
+};
+
+// Lines of text that contain needle, in order.
+std::vector<std::string> grep(const std::vector<std::string>& lines, const std::string& needle);
+
+}  // namespace system_test
