@@ -15,6 +15,7 @@
 #include "meshost/LogFile.h"
 #include "records/modGroupHisKey.h"
 #include "rule/ModuleReferences.h"
+#include "rule/RuleInstance.h"
 
 extern char** environ;
 
@@ -73,22 +74,23 @@ TEST_F(GroupHisKey, FirstKeyAfterLoadingFetchesTheSequenceAndCountsFromOne) {
 }
 
 TEST_F(GroupHisKey, LaterKeysCountOnAcrossRunsOfTheRuleWithoutAnotherQuery) {
-  EXPECT_EQ(fieldsOf(cancelScrapKey()).counter, "0001");
-  // The next run of the rule: its RuleInstance releases and resets the module-level references and
-  // the host hands its objects over again; the key's module values stay as they were.
-  gFWObjects = nullptr;
-  gLogFile = nullptr;
-  gMesDb = nullptr;
-  gFWObjects = host->objects();
-  gLogFile = host->log();
-  gMesDb = connectRuleDatabase(logPath);
+  // One run of the rule: a RuleInstance is created (which resets the shared references), handed
+  // the host's objects, connects as PreExecute does, builds its key and is released again.
+  auto keyOfOneRun = [&] {
+    com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+    EXPECT_EQ(rule->SetFWObjects(host->objects().get()), com::S_OK);
+    EXPECT_EQ(rule->SetLogFile(host->log().get()), com::S_OK);
+    gMesDb = connectRuleDatabase(logPath);
+    return cancelScrapKey();
+  };
 
-  const std::string second = cancelScrapKey();
-  const std::string third = cancelScrapKey();
+  const std::string first = keyOfOneRun();
+  const std::string second = keyOfOneRun();
+  const std::string third = keyOfOneRun();
 
+  EXPECT_EQ(first, "051.0000000000000000000000000123.021.0001.++++++++++++++++WS01.1234+");
   EXPECT_EQ(second, "051.0000000000000000000000000123.021.0002.++++++++++++++++WS01.1234+");
-  EXPECT_EQ(fieldsOf(third).counter, "0003");
-  EXPECT_EQ(fieldsOf(third).sequence, fieldsOf(second).sequence);
+  EXPECT_EQ(third, "051.0000000000000000000000000123.021.0003.++++++++++++++++WS01.1234+");
   EXPECT_EQ(sequenceLastValue(), 123) << "only the first key may query the sequence";
 }
 
