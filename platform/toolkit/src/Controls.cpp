@@ -314,7 +314,7 @@ void CommandButton::SetPicture(const QPixmap& picture) {
 void CommandButton::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       event->modifiers() == Qt::NoModifier) {
-    animateClick();
+    click();
     event->accept();
     return;
   }

@@ -33,8 +33,10 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The next word of rest; rest keeps what follows it, without the one blank after the word.
+// The next word of rest (blanks before it skipped); rest keeps what follows it, without the one
+// blank after the word.
 std::string_view takeWord(std::string_view& rest) {
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
   std::size_t end = 0;
   while (end < rest.size() && !isBlank(rest[end])) ++end;
   std::string_view word = rest.substr(0, end);

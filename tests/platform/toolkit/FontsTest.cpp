@@ -1,0 +1,21 @@
+// The forms show Chinese captions: a font that covers simplified Chinese must be installed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+
+#include "toolkit/Fonts.h"
+
+namespace toolkit {
+namespace {
+
+TEST(Fonts, ASimplifiedChineseFontIsFoundAndIsTheDefault) {
+  const std::string family = chineseFontFamily();
+  ASSERT_FALSE(family.empty()) << "no font for simplified Chinese; scripts/setup installs fonts-wqy-microhei";
+  EXPECT_TRUE(hasChineseFont());
+  EXPECT_TRUE(QApplication::font().families().contains(QString::fromStdString(family)))
+      << "initApplicationFonts makes it the application default";
+}
+
+}  // namespace
+}  // namespace toolkit
