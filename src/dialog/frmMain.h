@@ -51,6 +51,11 @@ class frmMain final : public toolkit::Form, private host::BasicInfoEvents {
 
   // Event handlers.
   void moBasicInfo_ItemChanged(const std::string& sItemName, std::int32_t BasicType, bool& Accept);
+  // Shows the two descriptions of the selected reason code; raised on every change of the
+  // selected entry, by the operator or by the chooser.
+  void cboReasonCode_Click();
+  // Opens the reason chooser on the loaded codes; a confirmed code becomes the selected entry.
+  void cmdReasonCode_Click();
   void cmdOK_Click();
   void cmdCancel_Click();
 
@@ -59,6 +64,9 @@ class frmMain final : public toolkit::Form, private host::BasicInfoEvents {
   void CreateControls(QWidget& window) override;
 
  private:
+  // Fills cboReasonCode with the codes of this rule; Init calls it before any check of the lot.
+  void mGetReasonCode();
+
   void ItemChanged(const std::string& sItemName, std::int32_t BasicType, bool& Accept) override {
     moBasicInfo_ItemChanged(sItemName, BasicType, Accept);
   }

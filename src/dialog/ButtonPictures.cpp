@@ -1,0 +1,65 @@
+#include "dialog/ButtonPictures.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+
+namespace dialog {
+
+const std::array<QColor, 16>& pictureColours() {
+  static const std::array<QColor, 16> colours = {
+      QColor(0, 0, 0),       QColor(128, 0, 0),   QColor(0, 128, 0),   QColor(128, 128, 0),
+      QColor(0, 0, 128),     QColor(128, 0, 128), QColor(0, 128, 128), QColor(192, 192, 192),
+      QColor(128, 128, 128), QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(255, 255, 0),
+      QColor(0, 0, 255),     QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 255, 255)};
+  return colours;
+}
+
+namespace {
+
+const QColor& colour(int index) {
+  return pictureColours()[static_cast<std::size_t>(index)];
+}
+
+// Strokes drawn without smoothing, so every pixel is exactly one of the palette's colours.
+template <class Draw>
+QPixmap drawPicture(Draw draw) {
+  QImage image(PictureWidth, PictureHeight, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  draw(painter);
+  painter.end();
+  return QPixmap::fromImage(image);
+}
+
+void stroke(QPainter& painter, const QColor& c, int width, const std::initializer_list<QPoint>& points) {
+  painter.setPen(QPen(c, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  const QPoint* previous = nullptr;
+  for (const QPoint& p : points) {
+    if (previous) painter.drawLine(*previous, p);
+    previous = &p;
+  }
+}
+
+}  // namespace
+
+QPixmap okPicture() {
+  return drawPicture([](QPainter& painter) {
+    // Dark green edge under a bright green stroke.
+    stroke(painter, colour(2), 4, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
+    stroke(painter, colour(10), 2, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
+  });
+}
+
+QPixmap cancelPicture() {
+  return drawPicture([](QPainter& painter) {
+    stroke(painter, colour(1), 4, {QPoint(5, 4), QPoint(16, 15)});
+    stroke(painter, colour(1), 4, {QPoint(16, 4), QPoint(5, 15)});
+    stroke(painter, colour(9), 2, {QPoint(5, 4), QPoint(16, 15)});
+    stroke(painter, colour(9), 2, {QPoint(16, 4), QPoint(5, 15)});
+  });
+}
+
+}  // namespace dialog
