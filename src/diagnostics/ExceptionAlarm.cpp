@@ -5,7 +5,8 @@
 namespace diagnostics {
 
 void SendExceptionAlarm(const std::string& title, const std::string& module, const std::string& procedure,
-                        const std::string& statementNumber, const std::string& numberAndDescription) noexcept {
+                        const std::string& statementNumber,
+                        const std::string& numberAndDescription) noexcept {
   // (10) Any failure in statements 20 to 50 goes to statement 60.
   com::Ref<host::FwMessageBus> bus;
   try {
@@ -15,7 +16,8 @@ void SendExceptionAlarm(const std::string& title, const std::string& module, con
     if (bus) {
       // (40)
       std::string serverTime;
-      std::string message = "APP_Exception||" + module + "|" + procedure + "|" + statementNumber + "|" + title + "(";
+      std::string message =
+          "APP_Exception||" + module + "|" + procedure + "|" + statementNumber + "|" + title + "(";
       message += gFWObjects->Client()->ClientId();
       message += ")|";
       message += gMesDb->GetServerTime(serverTime);

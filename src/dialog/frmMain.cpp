@@ -50,24 +50,13 @@ void showRefusal(const std::string& english, const std::string& chinese) {
                   std::string(App::Title));
 }
 }  // namespace
-frmMain::frmMain() : toolkit::Form("frmMain") {}
-
-com::HResult frmMain::QueryInterface(const com::Guid& id, void** out) noexcept {
-  if (out && id == iid) {
-    *out = this;
-    AddRef();
-    return com::S_OK;
-  }
-  return toolkit::Form::QueryInterface(id, out);
-}
+frmMain::frmMain() : FormOf("frmMain") {}
 
 toolkit::FormStyle frmMain::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = 11505;
-  style.clientHeight = 5520;
-  style.controlBox = false;
-  style.placement = toolkit::FormStyle::Placement::CenterScreen;
-  return style;
+  return {.clientWidth = 11505,
+          .clientHeight = 5520,
+          .controlBox = false,
+          .placement = toolkit::FormStyle::Placement::CenterScreen};
 }
 
 void frmMain::CreateControls(QWidget& window) {

@@ -17,13 +17,11 @@
 #include "toolkit/Form.h"
 #include "toolkit/StatusBar.h"
 
-class frmMain final : public toolkit::Form, private host::BasicInfoEvents {
+class frmMain final : public toolkit::FormOf<frmMain>, private host::BasicInfoEvents {
  public:
   static constexpr com::Guid iid = com::Guid::of("{1F0B7C3A-6E25-4D4B-8C0E-5A9D3E7F2B61}");
 
   frmMain();
-
-  com::HResult QueryInterface(const com::Guid& iid, void** out) noexcept override;
 
   // True when the selected lot may have its scrap cancelled.
   bool Init();

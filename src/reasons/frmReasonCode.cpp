@@ -18,26 +18,15 @@ constexpr std::int32_t kColCustomerFlag = 3;
 
 }  // namespace
 
-frmReasonCode::frmReasonCode() : toolkit::Form("frmReasonCode") {
+frmReasonCode::frmReasonCode() : FormOf("frmReasonCode") {
   SetCaption("Choose Reason Code");
 }
 
-com::HResult frmReasonCode::QueryInterface(const com::Guid& riid, void** out) noexcept {
-  if (out && riid == iid) {
-    *out = this;
-    AddRef();
-    return com::S_OK;
-  }
-  return toolkit::Form::QueryInterface(riid, out);
-}
-
 toolkit::FormStyle frmReasonCode::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = 8655;
-  style.clientHeight = 4650;
-  style.controlBox = false;
-  style.placement = toolkit::FormStyle::Placement::CenterOwner;
-  return style;
+  return {.clientWidth = 8655,
+          .clientHeight = 4650,
+          .controlBox = false,
+          .placement = toolkit::FormStyle::Placement::CenterOwner};
 }
 
 void frmReasonCode::CreateControls(QWidget& window) {

@@ -15,14 +15,13 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 
-class frmReasonCode final : public toolkit::Form {
+class frmReasonCode final : public toolkit::FormOf<frmReasonCode> {
  public:
   static constexpr com::Guid iid = com::Guid::of("{6E1B7C3A-2F49-4D8E-A5B0-91C47D2E8F13}");
 
   frmReasonCode();
   // Answers for frmReasonCode itself too, so a reference handed back by the caption translator can
   // be taken back as the chooser.
-  com::HResult QueryInterface(const com::Guid& riid, void** out) noexcept override;
 
   bool SelectResult() const noexcept { return mbSelectResult; }
   // The selected row's code and descriptions, or empty texts when no row is selected.

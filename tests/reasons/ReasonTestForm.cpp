@@ -11,11 +11,7 @@ ReasonTestForm::ReasonTestForm() : toolkit::Form("frmReasonTest") {
 }
 
 toolkit::FormStyle ReasonTestForm::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = 9000;
-  style.clientHeight = 3000;
-  style.controlBox = true;
-  return style;
+  return {.clientWidth = 9000, .clientHeight = 3000, .controlBox = true};
 }
 
 void ReasonTestForm::CreateControls(QWidget& window) {

@@ -10,12 +10,10 @@ LotPropertiesForm::LotPropertiesForm(std::string lotId, Attributes attributes)
     : toolkit::Form("frmLotProperties"), m_lotId(std::move(lotId)), m_attributes(std::move(attributes)) {}
 
 toolkit::FormStyle LotPropertiesForm::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = 6000;
-  style.clientHeight = 4800;
-  style.controlBox = true;
-  style.placement = toolkit::FormStyle::Placement::CenterOwner;
-  return style;
+  return {.clientWidth = 6000,
+          .clientHeight = 4800,
+          .controlBox = true,
+          .placement = toolkit::FormStyle::Placement::CenterOwner};
 }
 
 void LotPropertiesForm::CreateControls(QWidget& window) {

@@ -23,12 +23,10 @@ std::string ParmQueryForm::rulesText(const StepRecord& step) {
 }
 
 toolkit::FormStyle ParmQueryForm::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = 7200;
-  style.clientHeight = 6600;
-  style.controlBox = true;
-  style.placement = toolkit::FormStyle::Placement::CenterOwner;
-  return style;
+  return {.clientWidth = 7200,
+          .clientHeight = 6600,
+          .controlBox = true,
+          .placement = toolkit::FormStyle::Placement::CenterOwner};
 }
 
 void ParmQueryForm::CreateControls(QWidget& window) {

@@ -24,10 +24,7 @@ TestForm::TestForm(std::string name, std::vector<ControlSpec> controls, int clie
       m_clientHeight(clientHeight) {}
 
 toolkit::FormStyle TestForm::Style() const {
-  toolkit::FormStyle style;
-  style.clientWidth = m_clientWidth;
-  style.clientHeight = m_clientHeight;
-  return style;
+  return {.clientWidth = m_clientWidth, .clientHeight = m_clientHeight};
 }
 
 void TestForm::CreateControls(QWidget& window) {

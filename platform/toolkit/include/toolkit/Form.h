@@ -68,4 +68,22 @@ class Form : public com::ComObject<IForm> {
   QDialog* m_window = nullptr;
 };
 
+// FormOf<Self>: a form class that also answers QueryInterface for its own Self::iid, so that a
+// reference handed out as IUnknown (to the caption translator, say) can be taken back as the
+// concrete form with a typed assignment (com::cast<Self>).
+template <class Self>
+class FormOf : public Form {
+ public:
+  using Form::Form;
+
+  com::HResult QueryInterface(const com::Guid& iid, void** out) noexcept override {
+    if (out && iid == Self::iid) {
+      *out = static_cast<Self*>(this);
+      AddRef();
+      return com::S_OK;
+    }
+    return Form::QueryInterface(iid, out);
+  }
+};
+
 }  // namespace toolkit
