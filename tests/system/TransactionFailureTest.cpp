@@ -1,0 +1,206 @@
+// A cancel-scrap run that fails part way, through mes-host on the demo site. Each fault is a real
+// one: a lot deleted once the key is taken, a lot without Lot_Scrap, triggers in the site database
+// that refuse an insert or an update, a deferred constraint that refuses the commit. The operator
+// presses OK twice, then Cancel; the test reads what each press kept and what was undone.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "SystemSite.h"
+#include "TransactionRecords.h"
+
+using namespace system_test;
+
+namespace {
+
+const std::string TwoFailedPressesThenCancel =
+    "pick cboReasonCode CS01\n"
+    "type txtComments try again\n"
+    "click cmdOK\n"
+    "click cmdOK\n"
+    "click cmdCancel\n";
+
+struct FailureRow {
+  const char* name;
+  const char* lot;
+  std::vector<std::string> faults;       // statements run on the site before mes-host starts
+  std::vector<std::string> errorLines;   // of the two cmdOK_Click runs
+  int historyRecords;                    // new FW_WIP_HISTORY rows, one per press that got past 130
+  int reasonRows;                        // new MES_TXN_REASON rows
+  std::vector<AttributeChange> changes;  // Lot_Scrap changes recorded by the host
+  std::string lotScrap;
+};
+
+}  // namespace
+
+TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
+  const std::vector<FailureRow> rows = {
+      // Failed at 40 to 130: nothing in the host or the site tables.
+      {"lot deleted once the key is taken",
+       "LOT-A001",
+       {"CREATE TRIGGER LOT_GONE AFTER UPDATE ON MES_SEQUENCE BEGIN DELETE FROM FW_LOT WHERE LOTID = "
+        "'LOT-A001'; END"},
+       {"130", "110"},
+       0,
+       0,
+       {},
+       "(none)"},
+      // Failed at 140 to 200: the history record; from 170 on the reason row as well.
+      {"reason insert refused",
+       "LOT-A001",
+       {"CREATE TRIGGER NO_REASON BEFORE INSERT ON MES_TXN_REASON BEGIN SELECT RAISE(ABORT, 'reason table "
+        "closed'); "
+        "END"},
+       {"160", "160"},
+       2,
+       0,
+       {},
+       "Y"},
+      {"lot without Lot_Scrap", "LOT-D001", {}, {"180", "180"}, 2, 2, {}, "(none)"},
+      // Failed at 210 to 240: history, reason and Lot_Scrap = N are kept; the MES_SCRAP update is undone.
+      {"scrap update refused",
+       "LOT-A001",
+       {"CREATE TRIGGER SCRAP_LOCKED BEFORE UPDATE ON MES_SCRAP BEGIN SELECT RAISE(ABORT, 'scrap rows "
+        "locked'); END"},
+       {"230", "230"},
+       2,
+       2,
+       {{"Y", "N", "op01"}, {"N", "N", "op01"}},
+       "N"},
+      {"commit refused by a deferred constraint",
+       "LOT-A001",
+       {"CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)",
+        "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
+        "DEFERRED)",
+        "CREATE TRIGGER SCRAP_AUDIT AFTER UPDATE ON MES_SCRAP BEGIN INSERT INTO AUDIT_CHILD VALUES (999); "
+        "END"},
+       {"240", "240"},
+       2,
+       2,
+       {{"Y", "N", "op01"}, {"N", "N", "op01"}},
+       "N"},
+  };
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SystemSite site;
+    for (const std::string& fault : row.faults) site.execute(fault);
+    const LotRecords before = lotRecords(site, row.lot);
+
+    const auto run = site.run({row.lot}, TwoFailedPressesThenCancel);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // No message tells the operator; the dialog stayed open for the second press and for Cancel.
+    EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;
+    EXPECT_EQ(run.lines().back(), "Result: CANCEL");
+    const auto log = site.logLines();
+    EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), row.errorLines);
+    EXPECT_TRUE(grep(log, "{frmMain.cmdOK_Click} Completed...").empty());
+    EXPECT_EQ(grep(log, "[1] {frmMain.cmdCancel_Click} Completed...").size(), 1u);
+
+    const LotRecords after = lotRecords(site, row.lot);
+    std::vector<std::string> keys;
+    for (std::size_t i = before.wip.size(); i < after.wip.size(); ++i) keys.push_back(after.wip[i].key);
+    const std::vector<std::string> expectedKeys = {demoKey("0001"), demoKey("0002")};
+    // A second press writes under the next key.
+    EXPECT_EQ(keys,
+              std::vector<std::string>(expectedKeys.begin(), expectedKeys.begin() + row.historyRecords));
+    std::vector<std::string> reasonKeys;
+    for (const ReasonRow& r : after.reasons) reasonKeys.push_back(r.key);
+    EXPECT_EQ(reasonKeys,
+              std::vector<std::string>(expectedKeys.begin(), expectedKeys.begin() + row.reasonRows));
+    EXPECT_EQ(after.lotScrapChanges, row.changes);
+    EXPECT_EQ(after.lotScrap, row.lotScrap);
+    // Undone or never written: the scrap rows and the site lot status.
+    EXPECT_EQ(after.scraps, before.scraps);
+    EXPECT_EQ(after.lotInfo, before.lotInfo);
+    if (std::string(row.name) == "commit refused by a deferred constraint") {
+      EXPECT_EQ(site.query("SELECT COUNT(*) FROM AUDIT_CHILD")[0][0].toInteger(), 0);
+    }
+  }
+}
+
+// After a failed press nothing records the earlier attempt: the next press runs the whole
+// transaction again, under the next key.
+TEST(TransactionFailure, PressingOkAgainAfterAFailureCompletesUnderTheNextKey) {
+  SystemSite site;
+  site.execute(
+      "CREATE TRIGGER FIRST_HISTORY_REFUSED BEFORE INSERT ON FW_WIP_HISTORY WHEN NEW.GROUPHISTKEY LIKE "
+      "'%.021.0001.%' "
+      "BEGIN SELECT RAISE(ABORT, 'history refused'); END");
+  const auto run = site.run(
+      {"LOT-A001"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdOK\nexpect Cancel Scrap Successful\n");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.lines().back(), "Result: PASS");
+  EXPECT_EQ(errorLines(site.logLines(), "frmMain.cmdOK_Click"), std::vector<std::string>{"130"});
+  const LotRecords after = lotRecords(site, "LOT-A001");
+  ASSERT_EQ(after.wip.size(), 1u);
+  EXPECT_EQ(after.wip[0].key, demoKey("0002"));
+  EXPECT_EQ(after.reasons, (std::vector<ReasonRow>{{demoKey("0002"), "CS01", ""}}));
+  ASSERT_EQ(after.scraps.size(), 1u);
+  EXPECT_EQ(after.scraps[0].cancelKey, demoKey("0002"));
+  EXPECT_EQ(after.lotInfo.at(0), "W");
+}
+
+// Without a group history key the transaction stops at 120 before anything is written, reported
+// and alarmed like any other failure there, and the dialog stays open.
+TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::string fault;         // site statement, or "" for none
+    std::string clientId;      // the workstation's client id
+    std::string keyErrorLine;  // where mGroupHisKey failed
+  };
+  const std::vector<Case> cases = {
+      {"sequence refused",
+       "CREATE TRIGGER NO_SEQUENCE BEFORE UPDATE ON MES_SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence "
+       "unavailable'); END",
+       "WS01.1234", "110"},
+      {"client id too long for the key", "", "WORKSTATION-ASSEMBLY-HALL-7.1", "150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemSite site;
+    if (!c.fault.empty()) site.execute(c.fault);
+    site.setIni("Host", "ClientId", c.clientId);
+    const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
+    site.setIni("MessageBus", "Endpoint", endpoint);
+    site.setIni("MessageBus", "SubscriberWaitMs", "10000");
+    const LotRecords before = lotRecords(site, "LOT-A001");
+
+    // The monitoring station: two alarms per press, mGroupHisKey's and cmdOK_Click's.
+    QProcess alarms;
+    alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
+                                   "--count", "4", "--timeout-ms", "60000"});
+    ASSERT_TRUE(alarms.waitForStarted(10000));
+    const auto run = site.run({"LOT-A001"}, TwoFailedPressesThenCancel);
+    ASSERT_TRUE(alarms.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.lines().back(), "Result: CANCEL");
+    EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;
+
+    const auto log = site.logLines();
+    EXPECT_EQ(errorLines(log, "modGroupHisKey.mGroupHisKey"), std::vector<std::string>(2, c.keyErrorLine));
+    EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), (std::vector<std::string>{"120", "120"}));
+    EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "5");
+    EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Description="), "No group history key");
+    EXPECT_EQ(grep(log, "[1] {frmMain.cmdCancel_Click} Completed...").size(), 1u);
+
+    const std::string received = alarms.readAllStandardOutput().toStdString();
+    const std::string prefix =
+        "AlarmEvent\tAPP_Exception||frmMain|cmdOK_Click|120|OV_CancelScrap(" + c.clientId + ")|";
+    std::size_t found = 0;
+    for (std::size_t at = received.find(prefix); at != std::string::npos;
+         at = received.find(prefix, at + 1)) {
+      ++found;
+      EXPECT_EQ(received.substr(received.find('\n', at) - 24, 24), "|5-No group history key|");
+    }
+    EXPECT_EQ(found, 2u) << received;
+
+    const LotRecords after = lotRecords(site, "LOT-A001");
+    EXPECT_EQ(after.wip, before.wip);
+    EXPECT_EQ(after.reasons, before.reasons);
+    EXPECT_TRUE(after.lotScrapChanges.empty());
+    EXPECT_EQ(after.lotScrap, "Y");
+    EXPECT_EQ(after.scraps, before.scraps);
+    EXPECT_EQ(after.lotInfo, before.lotInfo);
+  }
+}
