@@ -186,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "[3] " + std::string(20, ' ') + "Error Line=200",
                         "[3] " + std::string(20, ' ') + "Error Number=6",
                         "[3] " + std::string(20, ' ') + "Error Description=Overflow|Language=99999"},
-                       "6-Overflow|Language=99999"}));
+                       "6-Overflow|Language=99999"}),
+    [](const ::testing::TestParamInfo<ErrorBlockCase>& info) {
+      return std::string(info.param.module) + "_" + info.param.procedure;
+    });
 
 TEST(Trace, CompletionIsTwoLinesAtLevelOneAndNoAlarm) {
   Workstation ws;

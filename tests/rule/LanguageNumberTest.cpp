@@ -1,5 +1,8 @@
 #include "rule/LanguageNumber.h"
 
+#include <cctype>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "com/Failure.h"
