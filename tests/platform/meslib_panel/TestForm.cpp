@@ -29,47 +29,47 @@ toolkit::FormStyle TestForm::Style() const {
 
 void TestForm::CreateControls(QWidget& window) {
   using Kind = ControlSpec::Kind;
-  for (const auto& spec : m_controls) {
+  for (const auto& control : m_controls) {
     QWidget* widget = nullptr;
-    switch (spec.kind) {
+    switch (control.kind) {
       case Kind::Label: {
-        auto* label = new toolkit::Label(&window, spec.name, spec.tag);
-        label->SetCaption(spec.caption);
+        auto* label = new toolkit::Label(&window, control.name, control.tag);
+        label->SetCaption(control.caption);
         widget = label;
         break;
       }
       case Kind::Button: {
-        auto* button = new toolkit::CommandButton(&window, spec.name, spec.tag);
-        button->SetCaption(spec.caption);
+        auto* button = new toolkit::CommandButton(&window, control.name, control.tag);
+        button->SetCaption(control.caption);
         widget = button;
         break;
       }
       case Kind::Frame: {
-        auto* frame = new toolkit::Frame(&window, spec.name, spec.tag);
-        frame->SetCaption(spec.caption);
+        auto* frame = new toolkit::Frame(&window, control.name, control.tag);
+        frame->SetCaption(control.caption);
         widget = frame;
         break;
       }
       case Kind::TextBox: {
-        auto* box = new toolkit::TextBox(&window, spec.name, toolkit::TextBox::Lines::Single, spec.tag);
-        box->SetText(spec.caption);
+        auto* box = new toolkit::TextBox(&window, control.name, toolkit::TextBox::Lines::Single, control.tag);
+        box->SetText(control.caption);
         widget = box;
         break;
       }
       case Kind::ComboBox: {
-        auto* combo = new toolkit::ComboBox(&window, spec.name, spec.tag);
-        for (const auto& entry : split(spec.caption)) combo->AddItem(entry);
+        auto* combo = new toolkit::ComboBox(&window, control.name, control.tag);
+        for (const auto& entry : split(control.caption)) combo->AddItem(entry);
         widget = combo;
         break;
       }
       case Kind::ListView: {
-        auto* list = new toolkit::ListView(&window, spec.name, spec.tag);
-        for (const auto& header : split(spec.caption)) list->AddColumn(header, 1500);
+        auto* list = new toolkit::ListView(&window, control.name, control.tag);
+        for (const auto& header : split(control.caption)) list->AddColumn(header, 1500);
         widget = list;
         break;
       }
     }
-    toolkit::place(*widget, spec.left, spec.top, spec.width, spec.height);
+    toolkit::place(*widget, control.left, control.top, control.width, control.height);
   }
 }
 

@@ -9,7 +9,9 @@
 
 namespace com::text {
 
-inline bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
+inline bool isContinuation(unsigned char c) noexcept {
+  return (c & 0xC0) == 0x80;
+}
 
 // Number of characters.
 inline std::size_t length(std::string_view s) noexcept {
@@ -33,7 +35,9 @@ inline std::size_t byteOffset(std::string_view s, std::size_t index) noexcept {
 }
 
 // The first n characters.
-inline std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, byteOffset(s, n))); }
+inline std::string left(std::string_view s, std::size_t n) {
+  return std::string(s.substr(0, byteOffset(s, n)));
+}
 
 // The last n characters (the whole text when it is shorter).
 inline std::string right(std::string_view s, std::size_t n) {
@@ -67,6 +71,8 @@ inline std::size_t instr(std::string_view s, std::string_view what) noexcept {
 }
 
 // n copies of the character c.
-inline std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+inline std::string repeat(char c, std::size_t n) {
+  return std::string(n, c);
+}
 
 }  // namespace com::text

@@ -1,7 +1,8 @@
-// Qt SQL loads its drivers as plugins, which needs an application object, as the host has.
-#include <gtest/gtest.h>
-
+// main of a test program without windows: the site database's connections need Qt's SQL plugins,
+// which a core application provides.
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -1,7 +1,8 @@
-// Runs the widget tests inside one QApplication on the offscreen platform.
-#include <gtest/gtest.h>
-
+// main of a test program with real windows: the offscreen platform unless another is asked for, and
+// the application fonts the host sets up (a Chinese-capable family), so text fits as it will there.
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include "toolkit/Fonts.h"
 
