@@ -1,5 +1,8 @@
 #include "SystemSite.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -85,6 +88,12 @@ void SystemSite::setIni(const std::string& section, const std::string& key, cons
   writeIni();
 }
 
+void SystemSite::removeIni(const std::string& section, const std::string& key) {
+  for (auto& [name, entries] : m_ini)
+    if (name == section) std::erase_if(entries, [&](const auto& entry) { return entry.first == key; });
+  writeIni();
+}
+
 std::string SystemSite::iniValue(const std::string& section, const std::string& key) const {
   // Read back from the file: the rule may have written it.
   std::ifstream in(iniPath());
@@ -151,6 +160,31 @@ RunResult SystemSite::run(const std::vector<std::string>& lots, const std::strin
     args.push_back(a);
   args.insert(args.end(), extra.begin(), extra.end());
   return mesHost(args);
+}
+
+const QJsonObject& WindowDump::control(const std::string& name) const {
+  const auto it = controls.find(name);
+  if (it == controls.end()) throw std::out_of_range("no control " + name + " in the dump of " + window);
+  return it->second;
+}
+
+std::string WindowDump::text(const std::string& name) const {
+  return control(name)["text"].toString().toStdString();
+}
+
+WindowDump SystemSite::dump(const std::string& name) const {
+  const fs::path path = shotsDir() / (name + ".json");
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no dump " + path.string());
+  const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+  WindowDump dump;
+  dump.window = root["window"].toString().toStdString();
+  dump.caption = root["caption"].toString().toStdString();
+  for (const auto& value : root["controls"].toArray()) {
+    const QJsonObject control = value.toObject();
+    dump.controls[control["name"].toString().toStdString()] = control;
+  }
+  return dump;
 }
 
 std::vector<std::string> SystemSite::logLines() const {

@@ -7,9 +7,11 @@
 // printed and its exit status; the log, the database and the shots can then be inspected.
 #pragma once
 
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,16 @@ struct RunResult {
   std::string out;                         // standard output (message lines, Result lines, operator failures)
   std::string err;                         // standard error
   std::vector<std::string> lines() const;  // out, split into lines
+};
+
+// A window as the operator's dump step wrote it: its name, caption and controls by name.
+struct WindowDump {
+  std::string window;
+  std::string caption;
+  std::map<std::string, QJsonObject> controls;
+  // The control of that name; a missing one raises std::out_of_range naming it.
+  const QJsonObject& control(const std::string& name) const;
+  std::string text(const std::string& name) const;  // its "text"
 };
 
 class SystemSite {
@@ -43,6 +55,8 @@ class SystemSite {
   // Sets one value of the host INI (the file is rewritten; comments are not kept).
   void setIni(const std::string& section, const std::string& key, const std::string& value);
   std::string iniValue(const std::string& section, const std::string& key) const;
+  // Leaves the key out of the host INI (the file is rewritten).
+  void removeIni(const std::string& section, const std::string& key);
 
   // Runs `mes-host run OV_CancelScrap.RuleInstance --lot L ... --ini host.ini --user USER --script S
   // --shots DIR`, the script text written to a file first; lots empty means no --lot. extra: more
@@ -53,6 +67,9 @@ class SystemSite {
   void setEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
   // Runs mes-host with exactly these arguments, in the site's environment.
   RunResult mesHost(const std::vector<std::string>& arguments);
+
+  // The dump NAME.json that a `dump NAME` step wrote into shotsDir().
+  WindowDump dump(const std::string& name) const;
 
   // The log's lines without their time stamps: "[L] TEXT".
   std::vector<std::string> logLines() const;
