@@ -186,6 +186,8 @@ TEST(Panel, LotMissingFromLotBrowserFailsAtTheScrapCheckAndKeepsTheSelection) {
   EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;
   EXPECT_EQ(site.dump("parameters").caption, "Parameters - LOT-A001 (Active)");
   EXPECT_EQ(site.dump("panel").text("txtField0"), "LOT-A001");
+  // The entry names the lot the fields show, not the one that could not be switched to.
+  EXPECT_EQ(site.dump("panel").text("txtItemName"), "LOT-A001");
 
   const auto log = site.logLines();
   const std::string indent(

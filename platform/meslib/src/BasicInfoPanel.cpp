@@ -274,8 +274,7 @@ void BasicInfoPanel::confirmEntry() {
   const com::Ref<host::BasicInfo> self(this);
   const std::string requested = trimmed(m_txtItemName->Text());
   const std::int32_t kind = m_cboItemKind->ListIndex() == 1 ? ItemKind : LotKind;
-  // Refused (or nothing asked for): the entry goes back to the item on show, which is the old one
-  // unless an earlier subscriber already reloaded the panel.
+  // The entry goes back to the item on show: the old one unless a subscriber reloaded the panel.
   const auto restore = [this] {
     if (m_root) showEntry(m_itemId, m_itemKind);
   };
@@ -291,8 +290,10 @@ void BasicInfoPanel::confirmEntry() {
     restore();
     throw;
   }
-  // Accepted: the subscriber reloads the panel (LoadItem) with what it made of the request.
-  if (!accept) restore();
+  // Whatever the subscribers did, the entry ends up naming the item the fields show: the new one
+  // when a subscriber accepted and reloaded the panel (LoadItem), else the old one - also when one
+  // accepted but failed before reloading.
+  restore();
 }
 
 void BasicInfoPanel::raiseParameterButtonClicked() {
