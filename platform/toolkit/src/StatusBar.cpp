@@ -81,6 +81,7 @@ StatusPanel& StatusPanels::Add(std::optional<std::int32_t> index, std::optional<
   auto* label = new QLabel(&m_bar);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setContentsMargins(PanelPadding, 0, PanelPadding, 0);
+  label->setIndent(0);  // a framed label would indent its text on the left only
   label->setText(newStyle == PanelStyle::Text ? QString::fromStdString(panel->m_text) : clockText(newStyle));
   label->setVisible(true);
   panel->m_widget = label;
