@@ -116,12 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // alarm on the bus and no message box.
 TEST(DialogLotChecks, LotMissingFromLotBrowserIsAFailureWithAnAlarmAndNoMessage) {
   SystemSite site;
-  site.execute("DROP VIEW LOTBROWSER");
-  site.execute(
-      "CREATE VIEW LOTBROWSER AS SELECT l.LOTID AS LOTID, "
-      "(SELECT a.VALUE FROM FW_LOT_ATTRIBUTE a WHERE a.LOTID = l.LOTID AND a.NAME = 'Lot_Scrap') AS "
-      "LOT_SCRAP, "
-      "l.STATUS AS STATUS FROM FW_LOT l WHERE l.LOTID <> 'LOT-A001'");
+  site.hideFromLotBrowser("LOT-A001");
   const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
   site.setIni("MessageBus", "Endpoint", endpoint);
   site.setIni("MessageBus", "SubscriberWaitMs", "20000");

@@ -171,16 +171,7 @@ TEST(Panel, ItemKindSwitchesTheSelectedItemAndRefusesAnUnknownOne) {
 // failure of the handler (error block at statement 110), not a refusal; the host's selection stays.
 TEST(Panel, LotMissingFromLotBrowserFailsAtTheScrapCheckAndKeepsTheSelection) {
   SystemSite site;
-  site.execute("DROP VIEW LOTBROWSER");
-  site.execute(
-      "CREATE VIEW LOTBROWSER AS SELECT l.LOTID AS LOTID, "
-      "(SELECT a.VALUE FROM FW_LOT_ATTRIBUTE a WHERE a.LOTID = l.LOTID AND a.NAME = 'Lot_Scrap') AS "
-      "LOT_SCRAP, "
-      "(SELECT a.VALUE FROM FW_LOT_ATTRIBUTE a WHERE a.LOTID = l.LOTID AND a.NAME = 'ShipFlag') AS ShipFlag, "
-      "l.PRODUCT AS PRODUCT, l.QUANTITY AS QUANTITY, l.STATUS AS STATUS, "
-      "(SELECT s.NAME FROM FW_LOT_STEP s WHERE s.LOTID = l.LOTID "
-      "AND s.POSITION = CASE WHEN l.STEP_SELECTOR = 0 THEN 1 ELSE l.STEP_SELECTOR END) AS STEPNAME "
-      "FROM FW_LOT l WHERE l.LOTID <> 'LOT-A003'");
+  site.hideFromLotBrowser("LOT-A003");
   const auto run = site.run({"LOT-A001"}, switchAndLook("LOT-A003") + "click cmdCancel\n");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;

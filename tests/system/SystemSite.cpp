@@ -212,4 +212,18 @@ void SystemSite::execute(const std::string& sql, const host::Values& values) {
   m_db->ExecuteSql(sql, values, 0);
 }
 
+void SystemSite::hideFromLotBrowser(const std::string& lotId) {
+  // The view as the schema made it lives on under another name; LOTBROWSER filters it.
+  const auto rows = query("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'LOTBROWSER'");
+  if (rows.empty()) throw std::runtime_error("the site database has no LOTBROWSER view");
+  std::string definition = rows[0][0].toText();
+  const std::size_t at = definition.find("LOTBROWSER");
+  definition.replace(at, std::string("LOTBROWSER").size(), "LOTBROWSER_ALL");
+  std::string quoted;
+  for (char c : lotId) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  execute("DROP VIEW LOTBROWSER");
+  execute(definition);
+  execute("CREATE VIEW LOTBROWSER AS SELECT * FROM LOTBROWSER_ALL WHERE LOTID <> '" + quoted + "'");
+}
+
 }  // namespace system_test

@@ -77,6 +77,8 @@ class SystemSite {
   // Reads and writes the site database directly (its own connection).
   std::vector<std::vector<ado::Variant>> query(const std::string& sql, const host::Values& values = {});
   void execute(const std::string& sql, const host::Values& values = {});
+  // Redefines LOTBROWSER so that it leaves out one lot the host still holds (its columns unchanged).
+  void hideFromLotBrowser(const std::string& lotId);
 
  private:
   QTemporaryDir m_dir;
