@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SiteDatabaseFile.h"
+#include "RuleWorkstation.h"
 #include "diagnostics/ExceptionAlarm.h"
 #include "diagnostics/ProcedureTrace.h"
 #include "diagnostics/TracedProcedure.h"
@@ -39,38 +39,17 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // database, and a subscriber listening on the bus. The rule's module-level references point at it.
 class Workstation {
  public:
-  explicit Workstation(bool withBus = true) : m_site(testing_support::SiteDatabaseFile::Content::SchemaOnly) {
-    m_site.use();
-    const std::string dir = m_dir.path().toStdString();
-    std::ofstream ini(dir + "/host.ini");
-    ini << "[Host]\nClientId=WS01.1234\nLogFile=" << dir << "/mes-host.log\n";
-    if (withBus) ini << "[MessageBus]\nEndpoint=tcp://127.0.0.1:*\n";
-    ini.close();
-    m_host.emplace(meshost::HostOptions{.iniPath = dir + "/host.ini", .user = "op01", .database = {}});
-    gLogFile = m_host->log();
-    gFWObjects = m_host->objects();
-    gMesDb = meslib::createMesDatabase();
-    std::string message;
-    EXPECT_TRUE(gMesDb->Connect(message, true)) << message;
+  explicit Workstation(bool withBus = true)
+      : m_ws({.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = withBus}) {
+    m_ws.supplyRuleReferences();
     if (withBus) {
       m_subscriber.set(zmq::sockopt::subscribe, "");
-      m_subscriber.set(zmq::sockopt::rcvtimeo, 5000);
-      m_subscriber.connect(m_host->bus()->endpoint());
-      EXPECT_TRUE(m_host->bus()->waitForSubscribers(1, 5000ms));
+      m_subscriber.connect(m_ws.host().bus()->endpoint());
+      EXPECT_TRUE(m_ws.host().bus()->waitForSubscribers(1, 5000ms));
     }
   }
-  ~Workstation() {
-    gMesDb = nullptr;
-    gFWObjects = nullptr;
-    gLogFile = nullptr;
-  }
 
-  std::vector<std::string> logLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_dir.path().toStdString() + "/mes-host.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(24));  // without the time
-    return lines;
-  }
+  std::vector<std::string> logLines() const { return m_ws.logLines(); }
 
   // The next message on the bus: subject and text, or nothing within the wait.
   std::optional<std::pair<std::string, std::string>> receive(std::chrono::milliseconds wait = 5000ms) {
@@ -84,16 +63,14 @@ class Workstation {
 
   // Proves the bus carries nothing more: a marker sent now is the next message to arrive.
   void expectNothingSentBefore() {
-    m_host->bus()->SendNoReply("Marker", "end");
+    m_ws.host().bus()->SendNoReply("Marker", "end");
     auto next = receive();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->first, "Marker");
   }
 
  private:
-  QTemporaryDir m_dir;
-  testing_support::SiteDatabaseFile m_site;
-  std::optional<meshost::Host> m_host;
+  test_support::RuleWorkstation m_ws;
   zmq::context_t m_context;
   zmq::socket_t m_subscriber{m_context, zmq::socket_type::sub};
 };

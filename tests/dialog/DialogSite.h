@@ -5,42 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
-#include <QObject>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "SiteDatabaseFile.h"
+#include "MessageBoxWatcher.h"
+#include "RuleWorkstation.h"
 #include "com/Ref.h"
 #include "dialog/frmMain.h"
 #include "meshost/Host.h"
 
 namespace dialog_test {
 
-// What a message box showed: caption, text, icon and buttons.
-struct ShownMessage {
-  std::string caption;
-  std::string text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-};
-
-// Answers every message box shown while it lives with its OK (or first) button, after noting what
-// the box showed.
-class MessageBoxWatcher : public QObject {
- public:
-  MessageBoxWatcher();
-  ~MessageBoxWatcher() override;
-  const std::vector<ShownMessage>& shown() const noexcept { return m_shown; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  std::vector<ShownMessage> m_shown;
-};
+using test_support::MessageBoxWatcher;
+using test_support::ShownMessage;
 
 class DialogSite : public ::testing::Test {
  protected:
@@ -50,9 +28,8 @@ class DialogSite : public ::testing::Test {
   // The host's log lines written so far, without their time stamps: "[L] TEXT".
   std::vector<std::string> logLines() const;
 
-  testing_support::SiteDatabaseFile site{testing_support::SiteDatabaseFile::Content::WithDemo};
-  std::string logPath;
-  std::unique_ptr<meshost::Host> host;
+  std::unique_ptr<test_support::RuleWorkstation> workstation;
+  meshost::Host* host = nullptr;
   com::Ref<frmMain> dialog;
 };
 

@@ -16,14 +16,12 @@
 #include "meshost/LogFile.h"
 #include "meshost/MessageBus.h"
 #include "meslib/MesLibrary.h"
-#include "toolkit/Script.h"
-#include "toolkit/ScriptedOperator.h"
 
 namespace {
 
-using rule_test::count;
+using rule_test::countLines;
 using rule_test::MessageBoxWatcher;
-using rule_test::Workstation;
+using Workstation = test_support::RuleWorkstation;
 
 constexpr const char* ProgId = "OV_CancelScrap.RuleInstance";
 
@@ -76,49 +74,45 @@ TEST(Module, RegistersExactlyItsEntriesAndUnregistersOnlyThose) {
 }
 
 TEST(Module, ARefusedConnectionShowsExactlyTheDatabaseTextWithoutIconAndIsNoFailure) {
-  Workstation ws;
+  Workstation ws(rule_test::ruleWorkstation());
   Registered registered;
-  ASSERT_TRUE(ws.host->selectLot("LOT-A001"));
+  ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
   // The host keeps its own connection; the rule's connection, made now, finds no database.
   const std::string missing = (ws.dir() / "gone.db").string();
   setenv("MES_DATABASE", ("sqlite:" + missing).c_str(), 1);
 
-  MessageBoxWatcher boxes;
-  std::ostringstream said;
-  toolkit::ScriptedOperator op({}, {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
-  op.start();
-  meshost::RuleOutcome run = ws.host->runRule(ProgId);
-  op.stop();
+  MessageBoxWatcher boxes;  // notes the message box and answers it
+  meshost::RuleOutcome run = ws.host().runRule(ProgId);
 
   ASSERT_TRUE(run.completed()) << run.summary();
   EXPECT_FALSE(run.preExecuteResult);
   EXPECT_FALSE(run.executed);
   EXPECT_EQ(run.result, "CANCEL");
-  ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].caption, "OV_CancelScrap");
-  EXPECT_NE(boxes.seen[0].text.find("gone.db"), std::string::npos) << boxes.seen[0].text;
-  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::NoIcon);
-  EXPECT_EQ(boxes.seen[0].buttons, 1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].caption, "OV_CancelScrap");
+  EXPECT_NE(boxes.shown()[0].text.find("gone.db"), std::string::npos) << boxes.shown()[0].text;
+  EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::NoIcon);
+  EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
   // The text is the database object's own: a second object, asked the same, says the same.
   com::Ref<host::MesDatabase> probe = meslib::createMesDatabase();
   std::string message;
   ASSERT_FALSE(probe->Connect(message, true));
-  EXPECT_EQ(boxes.seen[0].text, message);
+  EXPECT_EQ(boxes.shown()[0].text, message);
 
   const auto log = ws.logLines();
-  EXPECT_EQ(count(log, "[1] {RuleInstance.PreExecute} Executing..."), 1u);
-  EXPECT_EQ(count(log, "[1] {RuleInstance.PreExecute} Completed..."), 1u);
-  EXPECT_EQ(count(log, "Completed with Error"), 0u);
-  EXPECT_EQ(count(log, "MesDatabase: Connect failed"), 1u);  // the library's own diagnostic line
+  EXPECT_EQ(countLines(log, "[1] {RuleInstance.PreExecute} Executing..."), 1u);
+  EXPECT_EQ(countLines(log, "[1] {RuleInstance.PreExecute} Completed..."), 1u);
+  EXPECT_EQ(countLines(log, "Completed with Error"), 0u);
+  EXPECT_EQ(countLines(log, "MesDatabase: Connect failed"), 1u);  // the library's own diagnostic line
 }
 
 TEST(Module, WithoutLogWriterTheFailureReachesTheHostAsACode) {
-  Workstation ws;
+  Workstation ws(rule_test::ruleWorkstation());
   Registered registered;
   com::Ref<host::IRule> rule = com::createInstance<host::IRule>(ProgId);
-  ASSERT_EQ(rule->SetFWObjects(ws.host->objects().get()), com::S_OK);
-  ASSERT_EQ(rule->SetIniFile(ws.host->ini().get()), com::S_OK);
+  ASSERT_EQ(rule->SetFWObjects(ws.host().objects().get()), com::S_OK);
+  ASSERT_EQ(rule->SetIniFile(ws.host().ini().get()), com::S_OK);
   bool accepted = true;
   EXPECT_EQ(rule->PreExecute(&accepted), com::DISP_E_EXCEPTION);
   EXPECT_FALSE(accepted);

@@ -25,13 +25,13 @@ struct RuleInstanceProbe {
 
 namespace {
 
-using rule_test::count;
-using rule_test::Workstation;
+using rule_test::countLines;
+using Workstation = test_support::RuleWorkstation;
 
 void supply(RuleInstance& rule, Workstation& ws) {
-  ASSERT_EQ(rule.SetFWObjects(ws.host->objects().get()), com::S_OK);
-  ASSERT_EQ(rule.SetIniFile(ws.host->ini().get()), com::S_OK);
-  ASSERT_EQ(rule.SetLogFile(ws.host->log().get()), com::S_OK);
+  ASSERT_EQ(rule.SetFWObjects(ws.host().objects().get()), com::S_OK);
+  ASSERT_EQ(rule.SetIniFile(ws.host().ini().get()), com::S_OK);
+  ASSERT_EQ(rule.SetLogFile(ws.host().log().get()), com::S_OK);
 }
 
 std::string resultOf(RuleInstance& rule) {
@@ -46,7 +46,7 @@ TEST(RuleInstance, ResultStraightAfterCreationIsCancel) {
 }
 
 TEST(RuleInstance, ASecondInstanceResetsTheSharedReferencesResultIncluded) {
-  Workstation ws;
+  Workstation ws(rule_test::ruleWorkstation());
   com::Ref<RuleInstance> first = com::make<RuleInstance>();
   supply(*first, ws);
   gRuleResult = "PASS";
@@ -64,7 +64,7 @@ TEST(RuleInstance, ASecondInstanceResetsTheSharedReferencesResultIncluded) {
 }
 
 TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheReference) {
-  Workstation ws;
+  Workstation ws(rule_test::ruleWorkstation());
   com::Ref<RuleInstance> rule = com::make<RuleInstance>();
   supply(*rule, ws);
   struct Case {
@@ -74,8 +74,8 @@ TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheRef
   const Case cases[] = {{&RuleInstance::SetFWObjects, gFWObjects.get()},
                         {&RuleInstance::SetIniFile, gIniFile.get()},
                         {&RuleInstance::SetLogFile, gLogFile.get()}};
-  com::IUnknown* wrong = ws.host->bus().get() ? static_cast<com::IUnknown*>(ws.host->bus().get())
-                                              : static_cast<com::IUnknown*>(ws.host->database().get());
+  com::IUnknown* wrong = ws.host().bus().get() ? static_cast<com::IUnknown*>(ws.host().bus().get())
+                                               : static_cast<com::IUnknown*>(ws.host().database().get());
   for (const Case& c : cases) {
     EXPECT_EQ(((*rule).*c.write)(wrong), com::DISP_E_EXCEPTION);
     auto info = com::takeErrorInfo();
@@ -93,8 +93,8 @@ TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheRef
 }
 
 TEST(RuleInstance, AfterExecuteTheDialogIsGoneAndOnlyTheTranslatorAndButtonWrapperStayUntilRelease) {
-  Workstation ws;
-  ASSERT_TRUE(ws.host->selectLot("LOT-A001"));
+  Workstation ws(rule_test::ruleWorkstation());
+  ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
   const std::int64_t liveBefore = com::liveObjects();
   {
     com::Ref<RuleInstance> rule = com::make<RuleInstance>();
@@ -120,7 +120,7 @@ TEST(RuleInstance, AfterExecuteTheDialogIsGoneAndOnlyTheTranslatorAndButtonWrapp
     EXPECT_TRUE(RuleInstanceProbe::hasLanguageButton(*rule));
     EXPECT_TRUE(gTranslator);
     EXPECT_EQ(resultOf(*rule), "CANCEL");
-    EXPECT_EQ(count(ws.logLines(), "Completed with Error"), 0u);
+    EXPECT_EQ(countLines(ws.logLines(), "Completed with Error"), 0u);
   }
   // Released: every shared reference is clear and every object the run made is gone.
   EXPECT_FALSE(gTranslator);
