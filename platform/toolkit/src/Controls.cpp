@@ -379,12 +379,14 @@ void ListView::Clear() {
 std::int32_t ListView::AddRow(const std::string& text) {
   auto* item = new QTreeWidgetItem(this);
   item->setText(0, qs(text));
+  item->setToolTip(0, qs(text));  // a text cut at the column's edge can still be read whole
   return indexOfTopLevelItem(item);
 }
 
 void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::string& text) {
   if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
   row(index)->setText(column, qs(text));
+  row(index)->setToolTip(column, qs(text));
 }
 
 std::int32_t ListView::RowCount() const {
