@@ -216,6 +216,9 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
   EXPECT_EQ(list.RowCount(), 3);
   EXPECT_EQ(list.RowText(1), "r2");
   EXPECT_EQ(list.RowText(1, 1), "text of r2");
+  // Each cell's text is its tool tip too, for a text cut at the column's edge.
+  EXPECT_EQ(list.topLevelItem(1)->toolTip(0), QStringLiteral("r2"));
+  EXPECT_EQ(list.topLevelItem(1)->toolTip(1), QStringLiteral("text of r2"));
   EXPECT_EQ(list.SelectedRow(), -1);
 
   const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
