@@ -99,9 +99,9 @@ void frmMain::cmdOK_Click() {
     proc.at(210);
     gMesDb->BeginTrans();
     proc.at(220);
-    std::string serverTime;
-    const std::string cancelTime = gMesDb->GetServerTime(serverTime);
-    const std::string modifyTime = gMesDb->GetServerTime(serverTime);
+    std::string cancelTimeArgument, modifyTimeArgument;  // each call is given an empty text
+    const std::string cancelTime = gMesDb->GetServerTime(cancelTimeArgument);
+    const std::string modifyTime = gMesDb->GetServerTime(modifyTimeArgument);
     const std::string lotId = gFWObjects->SelectedLot()->LotId();
     const std::string cancelUser = ActiveUserName();
     const std::string modifyUser = ActiveUserName();

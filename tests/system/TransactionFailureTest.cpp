@@ -46,6 +46,15 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        {},
        "(none)"},
       // Failed at 140 to 200: the history record; from 170 on the reason row as well.
+      {"lot deleted once its history is recorded",
+       "LOT-A001",
+       {"CREATE TRIGGER LOT_GONE AFTER INSERT ON FW_WIP_HISTORY BEGIN DELETE FROM FW_LOT WHERE LOTID = "
+        "NEW.LOTID; END"},
+       {"140", "110"},
+       1,
+       0,
+       {},
+       "(none)"},
       {"reason insert refused",
        "LOT-A001",
        {"CREATE TRIGGER NO_REASON BEFORE INSERT ON MES_TXN_REASON BEGIN SELECT RAISE(ABORT, 'reason table "
@@ -57,6 +66,25 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        {},
        "Y"},
       {"lot without Lot_Scrap", "LOT-D001", {}, {"180", "180"}, 2, 2, {}, "(none)"},
+      {"attribute change refused by the host",
+       "LOT-A001",
+       {"CREATE TRIGGER NO_CHANGE BEFORE INSERT ON FW_ATTRIBUTE_HISTORY BEGIN SELECT RAISE(ABORT, "
+        "'attributes "
+        "frozen'); END"},
+       {"190", "190"},
+       2,
+       2,
+       {},
+       "Y"},
+      {"lot deleted once its attribute change is recorded",
+       "LOT-A001",
+       {"CREATE TRIGGER LOT_GONE AFTER INSERT ON FW_ATTRIBUTE_HISTORY BEGIN DELETE FROM FW_LOT WHERE LOTID = "
+        "NEW.LOTID; END"},
+       {"200", "110"},
+       1,
+       1,
+       {{"Y", "N", "op01"}},
+       "(none)"},
       // Failed at 210 to 240: history, reason and Lot_Scrap = N are kept; the MES_SCRAP update is undone.
       {"scrap update refused",
        "LOT-A001",

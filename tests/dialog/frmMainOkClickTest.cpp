@@ -1,0 +1,152 @@
+// cmdOK_Click in process on the demo site: the two message boxes as the operator sees them, what
+// each server-time call is given, and the faults at statements 210 and 220. The rule's real
+// database object stands behind a forwarding one here, because neither what GetServerTime is
+// given nor a failing BeginTrans or GetServerTime can be seen or provoked on the real object.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DialogSite.h"
+#include "com/ComObject.h"
+#include "com/Failure.h"
+#include "host/MesDatabase.h"
+#include "rule/ModuleReferences.h"
+
+namespace dialog_test {
+namespace {
+
+class WatchedDatabase final : public com::ComObject<host::MesDatabase> {
+ public:
+  static constexpr std::int32_t Fault = -1;
+
+  WatchedDatabase(com::Ref<host::MesDatabase> real, std::string failing)
+      : m_real(std::move(real)), m_failing(std::move(failing)) {}
+  std::vector<std::string> serverTimeArguments;  // what each GetServerTime call was given
+
+  std::string LogFileName() override { return m_real->LogFileName(); }
+  void SetLogFileName(const std::string& path) override { m_real->SetLogFileName(path); }
+  bool Connect(std::string& message, bool showErrors) override {
+    return m_real->Connect(message, showErrors);
+  }
+  com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values) override {
+    return m_real->OpenRecordset(query, values);
+  }
+  com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,
+                                         const std::string& condition, const host::Values& values,
+                                         const std::string& order) override {
+    return m_real->SelectRecords(table, fields, condition, values, order);
+  }
+  void UpdateRecords(const std::string& table, const host::Assignments& assignments,
+                     const std::string& condition, const host::Values& values, std::int32_t option) override {
+    m_real->UpdateRecords(table, assignments, condition, values, option);
+  }
+  void ExecuteSql(const std::string& statement, const host::Values& values, std::int32_t option) override {
+    m_real->ExecuteSql(statement, values, option);
+  }
+  void BeginTrans() override {
+    failIf("BeginTrans");
+    m_real->BeginTrans();
+  }
+  void CommitTrans() override { m_real->CommitTrans(); }
+  void RollbackTrans() override { m_real->RollbackTrans(); }
+  std::string GetServerTime(std::string& serverTime) override {
+    serverTimeArguments.push_back(serverTime);
+    failIf("GetServerTime");
+    return m_real->GetServerTime(serverTime);
+  }
+
+ private:
+  void failIf(const char* operation) const {
+    if (m_failing == operation) com::raise(Fault, std::string(operation) + " failed");
+  }
+  com::Ref<host::MesDatabase> m_real;
+  std::string m_failing;
+};
+
+class OkClick : public DialogSite {
+ protected:
+  // LOT-A001 selected and accepted, its reason CS01 picked; the rule's database watched.
+  void prepare(const std::string& failing = {}) {
+    ASSERT_TRUE(host->selectLot("LOT-A001"));
+    ASSERT_TRUE(dialog->Init());
+    dialog->cboReasonCode->SetListIndex(0);
+    ASSERT_EQ(dialog->cboReasonCode->Text(), "CS01");
+    watched = com::make<WatchedDatabase>(gMesDb, failing);
+    gMesDb = watched;
+  }
+  std::vector<std::string> errorLines() const {
+    std::vector<std::string> lines;
+    const auto log = logLines();
+    for (std::size_t i = 0; i + 2 < log.size(); ++i)
+      if (log[i] == "[3] {frmMain.cmdOK_Click} Completed with Error...") lines.push_back(log[i + 2]);
+    return lines;
+  }
+  com::Ref<WatchedDatabase> watched;
+};
+
+TEST_F(OkClick, BothMessagesAreInformationBoxesWithOnlyOk) {
+  struct Case {
+    const char* name;
+    bool pickReason;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no reason", false, "Please specify the 'Reason Code'!!\r\n请先输入原因代码!!"},
+      {"success", true, "Cancel Scrap Successful !!\r\n取消报废完成 !!"},
+  };
+  ASSERT_TRUE(host->selectLot("LOT-A001"));
+  ASSERT_TRUE(dialog->Init());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pickReason) dialog->cboReasonCode->SetListIndex(0);
+    MessageBoxWatcher boxes;
+    dialog->cmdOK_Click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const ShownMessage& box = boxes.shown().front();
+    EXPECT_EQ(box.caption, "OV_CancelScrap");
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+  EXPECT_EQ(gRuleResult, "PASS");
+}
+
+TEST_F(OkClick, EachServerTimeCallIsGivenAnEmptyText) {
+  prepare();
+  MessageBoxWatcher boxes;
+  dialog->cmdOK_Click();
+  EXPECT_EQ(gRuleResult, "PASS");
+  // The cancel time and the modify time, then the lot status's modify date.
+  EXPECT_EQ(watched->serverTimeArguments, (std::vector<std::string>{"", "", ""}));
+}
+
+struct Fault {
+  const char* failing;
+  const char* errorLine;
+  friend void PrintTo(const Fault& f, std::ostream* out) { *out << f.failing; }
+};
+
+class OkClickFault : public OkClick, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(OkClickFault, NamesItsStatementKeepsTheDialogOpenAndCancelsNoScrapRow) {
+  gRuleResult = "CANCEL";
+  prepare(GetParam().failing);
+  MessageBoxWatcher boxes;
+  dialog->cmdOK_Click();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(errorLines(),
+            (std::vector<std::string>{"[3]" + std::string(20, ' ') + "Error Line=" + GetParam().errorLine}));
+  EXPECT_EQ(gRuleResult, "CANCEL");
+  auto scrap = host->database()->OpenRecordset(
+      "SELECT COUNT(*) FROM MES_SCRAP WHERE SCRAPLOTID = 'LOT-A001' AND GROUPHISTKEY_CANCEL IS NOT NULL");
+  EXPECT_EQ(scrap->Field(0).toInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, OkClickFault,
+                         ::testing::Values(Fault{"BeginTrans", "210"}, Fault{"GetServerTime", "220"}),
+                         [](const auto& info) { return std::string(info.param.failing); });
+
+}  // namespace
+}  // namespace dialog_test
