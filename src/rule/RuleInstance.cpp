@@ -12,8 +12,11 @@
 using diagnostics::SkipFailure;
 using diagnostics::TracedProcedure;
 
+// No trace lines, no failure handling. RootPath is read before Environment.
 std::string GetHomePath() {
-  return gIniFile->RootPath() + gIniFile->Environment() + "\\";
+  std::string home = gIniFile->RootPath();
+  home += gIniFile->Environment();
+  return home + "\\";
 }
 
 // Creation (no trace, no failure handling).

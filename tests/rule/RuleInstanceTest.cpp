@@ -63,6 +63,25 @@ TEST(RuleInstance, ASecondInstanceResetsTheSharedReferencesResultIncluded) {
   EXPECT_EQ(resultOf(*first), "CANCEL");  // the result is shared as well
 }
 
+TEST(RuleInstance, EachPropertyWriteStoresTheObjectHandedOver) {
+  Workstation ws(rule_test::ruleWorkstation());
+  com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+  supply(*rule, ws);
+  EXPECT_EQ(gFWObjects.get(), static_cast<host::FwObjects*>(ws.host().objects().get()));
+  EXPECT_EQ(gIniFile.get(), static_cast<host::IniReader*>(ws.host().ini().get()));
+  EXPECT_EQ(gLogFile.get(), static_cast<host::LogWriter*>(ws.host().log().get()));
+
+  // A second host's objects replace the first's, each in its own reference.
+  Workstation other(rule_test::ruleWorkstation());
+  ASSERT_EQ(rule->SetLogFile(other.host().log().get()), com::S_OK);
+  EXPECT_EQ(gLogFile.get(), static_cast<host::LogWriter*>(other.host().log().get()));
+  EXPECT_EQ(gIniFile.get(), static_cast<host::IniReader*>(ws.host().ini().get()));
+  ASSERT_EQ(rule->SetIniFile(other.host().ini().get()), com::S_OK);
+  EXPECT_EQ(gIniFile.get(), static_cast<host::IniReader*>(other.host().ini().get()));
+  EXPECT_EQ(gLogFile.get(), static_cast<host::LogWriter*>(other.host().log().get()));
+  EXPECT_EQ(gFWObjects.get(), static_cast<host::FwObjects*>(ws.host().objects().get()));
+}
+
 TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheReference) {
   Workstation ws(rule_test::ruleWorkstation());
   com::Ref<RuleInstance> rule = com::make<RuleInstance>();
