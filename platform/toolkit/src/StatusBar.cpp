@@ -81,7 +81,8 @@ StatusPanel& StatusPanels::Add(std::optional<std::int32_t> index, std::optional<
   auto* label = new QLabel(&m_bar);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setContentsMargins(PanelPadding, 0, PanelPadding, 0);
-  label->setIndent(0);  // a framed label would indent its text on the left only
+  label->setIndent(0);                  // a framed label would indent its text on the left only
+  label->setTextFormat(Qt::PlainText);  // a user or environment name is shown as it is, never as markup
   label->setText(newStyle == PanelStyle::Text ? QString::fromStdString(panel->m_text) : clockText(newStyle));
   label->setVisible(true);
   panel->m_widget = label;

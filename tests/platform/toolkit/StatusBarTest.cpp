@@ -94,6 +94,23 @@ TEST_F(StatusBarPanels, WidthsFollowAutoSizeAndMinWidth) {
   EXPECT_EQ(widthOf(1) + widthOf(2) + widthOf(3) + widthOf(4), bar->width());
 }
 
+// A name from the host or the database is shown as typed: markup in it is text, not formatting.
+TEST_F(StatusBarPanels, TextPanelsShowMarkupAsPlainText) {
+  StatusPanels& panels = bar->Panels();
+  StatusPanel& user = panels.Add({}, "user", "User:<b>eng</b>");
+  user.SetAutoSize(StatusPanel::Contents);
+  StatusPanel& env = panels.Add({}, "env", "Env:TEST");
+  env.SetAutoSize(StatusPanel::Contents);
+  env.SetText("<i>Env</i>&amp;");
+  const auto labels = bar->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 2);
+  for (const auto& [label, text] : {std::pair{labels.at(0), QStringLiteral("User:<b>eng</b>")},
+                                    std::pair{labels.at(1), QStringLiteral("<i>Env</i>&amp;")}}) {
+    // Rendered as markup, the tags would take no room and "&amp;" would be one character.
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+  }
+}
+
 TEST_F(StatusBarPanels, DateAndTimePanelsShowTheCurrentDateAndTime) {
   StatusPanels& panels = bar->Panels();
   const QDateTime before = QDateTime::currentDateTime();
