@@ -229,10 +229,14 @@ TEST(Alarm, WithoutDatabaseObjectOrServerTimeNothingIsSentAndTheBlockIsComplete)
   EXPECT_EQ(ws.logLines().size(), 5u);
   ws.expectNothingSentBefore();
 
-  // A database object whose server time fails (never connected).
+  // A database object whose server time fails (never connected), writing to the same log: the
+  // failing alarm adds no line of its own there either.
   gMesDb = meslib::createMesDatabase();
+  gMesDb->SetLogFileName(gLogFile->LogFileName());
   diagnostics::LogProcEnd("modMain", "GetReasonCodes", 5, "x", 150);
-  EXPECT_EQ(ws.logLines().size(), 10u);
+  const auto lines = ws.logLines();
+  EXPECT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines.back(), "[3] " + Indent22 + "Error Description=x");
   ws.expectNothingSentBefore();
 }
 

@@ -147,10 +147,10 @@ bool QtMesDatabase::Connect(std::string& message, bool /*showErrors*/) {
   return true;
 }
 
-void QtMesDatabase::requireOpen(const char* operation) {
+void QtMesDatabase::requireOpen(const char* operation, Report report) {
   if (m_db.isValid() && m_db.isOpen()) return;
   const std::string text = std::string(operation) + ": the site database is not connected.";
-  diagnostic(text);
+  if (report == Report::Logged) diagnostic(text);
   com::raise(kConnectionClosed, text);
 }
 
@@ -307,7 +307,10 @@ void QtMesDatabase::RollbackTrans() {
   raiseDatabaseError(q.lastError(), "ROLLBACK", "RollbackTrans");
 }
 
+// The exception alarm asks for the time on its way out of a failure, and a failing alarm leaves no
+// trace: an object that is not connected raises 3704 here without a log line.
 std::string QtMesDatabase::GetServerTime(std::string& serverTime) {
+  requireOpen("GetServerTime", Report::Quiet);
   auto rs = query(m_dialect ? m_dialect->serverTimeQuery() : std::string(), {}, "GetServerTime");
   serverTime = rs->Field(0).toText();
   return serverTime;

@@ -56,7 +56,9 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
                                  const char* operation);
   com::Ref<ado::Recordset> nextValue(const std::string& sequence);
   void closeConnection();
-  void requireOpen(const char* operation);
+  // Raises 3704 when the object is not connected, with a log line unless quiet.
+  enum class Report { Logged, Quiet };
+  void requireOpen(const char* operation, Report report = Report::Logged);
   [[noreturn]] void raiseDatabaseError(const QSqlError& error, const std::string& statement,
                                        const char* operation);
   [[noreturn]] void refuse(const char* operation, const std::string& what, const std::string& text);

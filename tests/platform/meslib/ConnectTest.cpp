@@ -105,7 +105,8 @@ TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number(), 3704);
   }
-  EXPECT_EQ(countLines(testing_support::logOf(file), "not connected"), "5");
+  // GetServerTime, which the exception alarm calls, raises without a line.
+  EXPECT_EQ(countLines(testing_support::logOf(file), "not connected"), "4");
   EXPECT_NO_THROW(db->RollbackTrans());
 }
 
