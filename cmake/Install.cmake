@@ -1,0 +1,57 @@
+# What a workstation needs, laid out under the install prefix:
+#
+#   bin/mes-host, bin/mes-alarms
+#   lib/ov-cancelscrap/          the platform's shared libraries and the rule module OV_CancelScrap.so
+#   share/ov-cancelscrap/        schema.sql and demo.sql (mes-host carries both; these are for reading
+#                                and for sites that load them by hand), the caption files under INI/,
+#                                the demo operator script under demo/
+#   share/doc/ov-cancelscrap/    README.md, examples/host.ini
+#   share/man/man1/              mes-host.1.gz, mes-alarms.1.gz
+#
+# Every installed program and library finds the libraries beside it through an $ORIGIN-relative
+# RPATH, so an installed tree runs from wherever it is put. The build tree keeps its own RPATH.
+include(GNUInstallDirs)
+
+# The package and `cmake --install` take what scripts/build made; installing builds nothing more.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(INSTALL_NAME ov-cancelscrap)
+set(INSTALL_LIBDIR lib/${INSTALL_NAME})
+set(INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/${INSTALL_NAME})
+set(INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${INSTALL_NAME})
+
+set(INSTALL_PROGRAMS mes-host mes-alarms)
+set(INSTALL_LIBRARIES com ado toolkit meslib meshost OV_CancelScrap)
+
+file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${INSTALL_LIBDIR})
+set_target_properties(${INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+set_target_properties(${INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS ${INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${INSTALL_LIBRARIES}
+  LIBRARY DESTINATION ${INSTALL_LIBDIR}
+  NAMELINK_SKIP)
+
+install(FILES data/schema.sql data/demo.sql DESTINATION ${INSTALL_DATADIR})
+install(FILES data/INI/Charset_BIG5.ini data/INI/Charset_EN.ini DESTINATION ${INSTALL_DATADIR}/INI)
+install(FILES data/demo/cancel-scrap.script DESTINATION ${INSTALL_DATADIR}/demo)
+install(FILES data/host.ini.example DESTINATION ${INSTALL_DOCDIR}/examples RENAME host.ini)
+install(FILES README.md DESTINATION ${INSTALL_DOCDIR})
+
+# Manual pages, compressed as Debian keeps them.
+set(man_pages)
+foreach(page mes-host.1 mes-alarms.1)
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page})
+  if(NOT EXISTS ${source})
+    continue()
+  endif()
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9nc ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing docs/man/${page}")
+  list(APPEND man_pages ${output})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
