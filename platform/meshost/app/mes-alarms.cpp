@@ -9,27 +9,19 @@
 #include <zmq.hpp>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "CommandLine.h"
+
 namespace {
 
-int usage(const std::string& problem) {
-  std::cerr << "mes-alarms: " << problem << "\n"
-            << "usage: mes-alarms --endpoint E [--subject S] [--count N] [--timeout-ms T]\n";
-  return 2;
-}
+using meshost::app::CommandLine;
 
-std::optional<long> number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || value < 0) return std::nullopt;
-  return value;
-}
+constexpr int ExitReceived = 0;
+constexpr int ExitTimedOut = 1;
+constexpr int ExitUsage = meshost::app::ExitUsageError;
 
 // Notes when the subscriber's connection to the host is up.
 struct ConnectionMonitor : zmq::monitor_t {
@@ -44,33 +36,18 @@ std::string printable(const zmq::message_t& frame) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string endpoint;
   std::optional<std::string> subject;
   std::optional<long> count;
   std::optional<long> timeoutMs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return usage("missing value after " + arg);
-    const std::string value = argv[++i];
-    if (arg == "--endpoint") {
-      endpoint = value;
-    } else if (arg == "--subject") {
-      subject = value;
-    } else if (arg == "--count") {
-      count = number(value);
-      if (!count || *count == 0) return usage("--count needs a positive number");
-    } else if (arg == "--timeout-ms") {
-      timeoutMs = number(value);
-      if (!timeoutMs) return usage("--timeout-ms needs a number of milliseconds");
-    } else {
-      return usage("unknown option " + arg);
-    }
-  }
-  if (endpoint.empty()) return usage("--endpoint is required");
+};
 
+int listen(const Options& options) {
+  const std::string& endpoint = options.endpoint;
+  const std::optional<std::string>& subject = options.subject;
+  const std::optional<long>& count = options.count;
+  const std::optional<long>& timeoutMs = options.timeoutMs;
   try {
     zmq::context_t context{1};
     zmq::socket_t socket{context, zmq::socket_type::sub};
@@ -81,18 +58,17 @@ int main(int argc, char** argv) {
     socket.connect(endpoint);
 
     using Clock = std::chrono::steady_clock;
-    const std::optional<Clock::time_point> deadline =
-        timeoutMs ? std::optional(Clock::now() + std::chrono::milliseconds(*timeoutMs)) : std::nullopt;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs.value_or(0));
     auto remaining = [&]() -> long {
-      if (!deadline) return -1;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (!timeoutMs) return -1;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       return left > 0 ? left : 0;
     };
 
     // The connection first: the subscription travels to the host once it is up.
     while (!monitor.connected) {
       const long wait = remaining();
-      if (wait == 0) return 1;
+      if (wait == 0) return ExitTimedOut;
       monitor.check_event(static_cast<int>(wait));
     }
     std::cerr << "subscribed" << std::endl;
@@ -100,7 +76,7 @@ int main(int argc, char** argv) {
     long received = 0;
     while (!count || received < *count) {
       const long wait = remaining();
-      if (wait == 0) return 1;
+      if (wait == 0) return ExitTimedOut;
       zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
       if (zmq::poll(&item, 1, std::chrono::milliseconds(wait)) <= 0) continue;
       zmq::message_t head;
@@ -122,9 +98,36 @@ int main(int argc, char** argv) {
       std::cout << printable(head) << '\t' << message << std::endl;
       ++received;
     }
-    return 0;
+    return ExitReceived;
   } catch (const zmq::error_t& e) {
     std::cerr << "mes-alarms: " << endpoint << ": " << e.what() << std::endl;
-    return 2;
+    return ExitUsage;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine commandLine(
+      "mes-alarms",
+      "Listens on the host's message bus and prints each message as SUBJECT<TAB>MESSAGE, one "
+      "line\neach. Prints \"subscribed\" on stderr once connected to the host.",
+      MES_VERSION);
+  commandLine.setExitStatuses({{ExitReceived, "received COUNT messages"},
+                               {ExitTimedOut, "the timeout passed first"},
+                               {ExitUsage, "bad usage, or the endpoint cannot be used"}});
+  CLI::App& program = commandLine.program();
+  Options options;
+  program.add_option("--endpoint", options.endpoint, "the host's bus, as in [MessageBus] Endpoint")
+      ->required()
+      ->type_name("ENDPOINT");
+  program.add_option("--subject", options.subject, "print only messages whose subject is exactly SUBJECT")
+      ->type_name("SUBJECT");
+  program.add_option("--count", options.count, "stop after COUNT messages (default: never)")
+      ->check(meshost::app::wholeNumberFrom(1))
+      ->type_name("COUNT");
+  program.add_option("--timeout-ms", options.timeoutMs, "give up after MS milliseconds (default: never)")
+      ->check(meshost::app::wholeNumberFrom(0))
+      ->type_name("MS");
+  return commandLine.run(argc, argv, [&] { return listen(options); });
 }

@@ -1,0 +1,134 @@
+#include "CommandLine.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace meshost::app {
+
+namespace {
+
+// Help in the order a manual page has it: usage, what the command does, its arguments and options,
+// its commands, its exit statuses.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() {
+    label("Positionals", "Arguments");
+    label("SUBCOMMAND", "COMMAND");
+    column_width(26);
+  }
+
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+    std::ostringstream out;
+    out << make_usage(app, name) << '\n';
+    const std::string description = app->get_description();
+    if (!description.empty()) out << description << '\n';
+    out << make_positionals(app) << make_groups(app, mode) << make_subcommands(app, mode);
+    const std::string footer = make_footer(app);
+    if (!footer.empty()) out << '\n' << footer;
+    return out.str();
+  }
+
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    // The full name of a subcommand: "mes-host run", not "run".
+    std::string full = app->get_name();
+    for (const CLI::App* parent = app->get_parent(); parent; parent = parent->get_parent())
+      full = parent->get_name() + " " + full;
+    return CLI::Formatter::make_usage(app, name.empty() ? full : name);
+  }
+};
+
+std::string statusList(const std::vector<ExitStatus>& statuses) {
+  if (statuses.empty()) return {};
+  std::ostringstream out;
+  out << "Exit status:";
+  for (const ExitStatus& status : statuses) out << "\n  " << status.code << "  " << status.meaning;
+  return out.str();
+}
+
+// The subcommand the parse got into, or the program.
+const CLI::App* deepestCommand(const CLI::App& program) {
+  const CLI::App* app = &program;
+  for (;;) {
+    const std::vector<const CLI::App*> parsed =
+        app->get_subcommands([](const CLI::App* sub) { return sub->parsed(); });
+    if (parsed.empty()) return app;
+    app = parsed.front();
+  }
+}
+
+std::string commandName(const CLI::App* app) {
+  std::string name = app->get_name();
+  for (const CLI::App* parent = app->get_parent(); parent; parent = parent->get_parent())
+    name = parent->get_name() + " " + name;
+  return name;
+}
+
+}  // namespace
+
+CLI::Validator wholeNumberFrom(long minimum) {
+  return CLI::Validator(
+      [minimum](std::string& text) -> std::string {
+        std::size_t used = 0;
+        long value = 0;
+        try {
+          value = std::stol(text, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != text.size() || value < minimum)
+          return "needs a whole number of at least " + std::to_string(minimum) + ", not '" + text + "'";
+        return {};
+      },
+      "");
+}
+
+CommandLine::CommandLine(std::string name, std::string description, std::string version)
+    : m_name(std::move(name)), m_version(m_name + " " + version), m_program(std::move(description), m_name) {
+  m_program.formatter(std::make_shared<HelpFormatter>());
+  m_program.set_help_flag("-h,--help", "show this help and exit");
+  m_program.set_version_flag("--version", m_version, "show the version and exit");
+}
+
+void CommandLine::setExitStatuses(std::vector<ExitStatus> statuses) {
+  m_program.footer(statusList(statuses));
+}
+
+CLI::App& CommandLine::addCommand(const std::string& name, const std::string& description,
+                                  std::vector<ExitStatus> statuses, Body body) {
+  if (m_commands.empty()) m_program.require_subcommand(1);
+  CLI::App* command = m_program.add_subcommand(name, description);
+  command->group("Commands");
+  command->set_version_flag("--version", m_version, "show the version and exit");
+  command->footer(statusList(statuses));
+  m_commands.emplace_back(command, std::move(body));
+  return *command;
+}
+
+int CommandLine::run(int argc, char** argv, const Body& main) {
+  try {
+    m_program.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end the parse with a "success" that prints on stdout.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return m_program.exit(error);
+    const CLI::App* command = deepestCommand(m_program);
+    const std::string where = commandName(command);
+    std::string problem = error.what();
+    if (command == &m_program && !m_commands.empty()) {
+      // A command line without a known command: say which word was not one.
+      if (argc < 2)
+        problem = "no command given";
+      else
+        problem = std::string(argv[1][0] == '-' ? "unknown option '" : "unknown command '") + argv[1] + "'";
+    }
+    std::cerr << where << ": " << problem << "\n"
+              << "Try '" << where << " --help' for more information." << std::endl;
+    return ExitUsageError;
+  }
+  for (const auto& [command, body] : m_commands)
+    if (command->parsed()) return body();
+  return main ? main() : 0;
+}
+
+}  // namespace meshost::app

@@ -1,0 +1,59 @@
+// The command line of mes-host and mes-alarms, over CLI11.
+//
+// A program makes one CommandLine, adds its options (or its subcommands, each with its options and
+// the function that runs it) and calls run(). run() answers --help and --version on the program and
+// on every subcommand (on stdout, exit 0), reports a usage error on stderr with a pointer to --help
+// (exit 2), and otherwise returns what the chosen function returns. The exit statuses a program or a
+// subcommand can end with are listed at the end of its --help.
+//
+// The CommandLine owns the CLI11 application and its subcommands; the caller owns the variables the
+// options write to, which must outlive run().
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace meshost::app {
+
+// One exit status and what it means, for the lists in --help.
+struct ExitStatus {
+  int code;
+  std::string meaning;
+};
+
+inline constexpr int ExitUsageError = 2;
+
+// Checks an option's value: a whole number no smaller than minimum.
+CLI::Validator wholeNumberFrom(long minimum);
+
+class CommandLine {
+ public:
+  using Body = std::function<int()>;
+
+  // name: the program's name; version: printed by --version after the name.
+  CommandLine(std::string name, std::string description, std::string version);
+
+  // The program itself: add its own options here.
+  CLI::App& program() { return m_program; }
+
+  // The exit statuses listed under the program's --help.
+  void setExitStatuses(std::vector<ExitStatus> statuses);
+
+  // A subcommand: add its options to the answer. body runs when it is the command given.
+  CLI::App& addCommand(const std::string& name, const std::string& description,
+                       std::vector<ExitStatus> statuses, Body body);
+
+  // Parses argv and runs the subcommand given, or main for a program without subcommands.
+  int run(int argc, char** argv, const Body& main = {});
+
+ private:
+  std::string m_name;
+  std::string m_version;
+  CLI::App m_program;
+  std::vector<std::pair<CLI::App*, Body>> m_commands;
+};
+
+}  // namespace meshost::app

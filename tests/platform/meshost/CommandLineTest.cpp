@@ -1,0 +1,113 @@
+// The command lines of mes-host and mes-alarms as a user meets them: --help and --version on every
+// program and command, usage errors on stderr with exit status 2, nothing done on the way.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+using meshost_test::ProgramRun;
+using meshost_test::runProgram;
+using meshost_test::TempFolder;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string Version = MES_VERSION;
+
+class CommandLine : public ::testing::Test {
+ protected:
+  ProgramRun run(const std::string& program, const QStringList& args) {
+    return runProgram(program, args, m_dir.path(),
+                      {{"MES_DATABASE", "sqlite:" + (m_dir / "site.db").string()},
+                       {"MES_REGISTRY", (m_dir / "registry").string()},
+                       {"QT_QPA_PLATFORM", "offscreen"}});
+  }
+  TempFolder m_dir;
+};
+
+struct Program {
+  std::string path;
+  std::string name;
+  QStringList command;  // empty for the program itself
+};
+
+const Program Programs[] = {
+    {MES_HOST_PROGRAM, "mes-host", {}},
+    {MES_HOST_PROGRAM, "mes-host init", {"init"}},
+    {MES_HOST_PROGRAM, "mes-host register", {"register"}},
+    {MES_HOST_PROGRAM, "mes-host unregister", {"unregister"}},
+    {MES_HOST_PROGRAM, "mes-host run", {"run"}},
+    {MES_HOST_PROGRAM, "mes-host history", {"history"}},
+    {MES_ALARMS_PROGRAM, "mes-alarms", {}},
+};
+
+TEST_F(CommandLine, HelpAndVersionOnStdoutForEveryProgramAndCommand) {
+  for (const Program& program : Programs) {
+    SCOPED_TRACE(program.name);
+    for (const char* flag : {"--help", "-h"}) {
+      const ProgramRun help = run(program.path, QStringList(program.command) << flag);
+      EXPECT_EQ(help.exitCode, 0) << help.err;
+      EXPECT_EQ(help.out.rfind("Usage: " + program.name + " ", 0), 0u) << help.out;
+      EXPECT_TRUE(contains(help.out, "\nExit status:\n  0  ")) << help.out;
+      EXPECT_TRUE(contains(help.out, "  2  bad usage")) << help.out;
+      EXPECT_EQ(help.err, "");
+    }
+    const ProgramRun version = run(program.path, QStringList(program.command) << "--version");
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, program.name.substr(0, program.name.find(' ')) + " " + Version + "\n");
+    EXPECT_EQ(version.err, "");
+  }
+  // Help ahead of what would be a usage error still answers with help.
+  EXPECT_EQ(run(MES_HOST_PROGRAM, {"run", "--help", "--no-such-option"}).exitCode, 0);
+}
+
+TEST_F(CommandLine, HelpAndVersionDoNothingElse) {
+  for (const QStringList& args : {QStringList{"init", "--demo", "--help"}, QStringList{"init", "--version"},
+                                  QStringList{"register", "module.so", "--help"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    EXPECT_EQ(run(MES_HOST_PROGRAM, args).exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "site.db"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "registry"));
+  }
+}
+
+TEST_F(CommandLine, UsageErrorsNameTheProblemOnStderrAndExit2) {
+  struct Case {
+    std::string program;
+    QStringList args;
+    std::string message;  // in stderr
+    std::string helpFor;  // the command whose --help the message points to
+  };
+  const Case cases[] = {
+      {MES_HOST_PROGRAM, {}, "mes-host: no command given", "mes-host"},
+      {MES_HOST_PROGRAM, {"bogus"}, "mes-host: unknown command 'bogus'", "mes-host"},
+      {MES_HOST_PROGRAM, {"--bogus"}, "mes-host: unknown option '--bogus'", "mes-host"},
+      {MES_HOST_PROGRAM, {"init", "--demo", "extra"}, "mes-host init: ", "mes-host init"},
+      {MES_HOST_PROGRAM, {"init", "--bogus"}, "--bogus", "mes-host init"},
+      {MES_HOST_PROGRAM, {"register"}, "MODULE", "mes-host register"},
+      {MES_HOST_PROGRAM, {"unregister", "a.so", "b.so"}, "b.so", "mes-host unregister"},
+      {MES_HOST_PROGRAM, {"run", "Rule.Id", "--ini", "host.ini"}, "--lot", "mes-host run"},
+      {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot", "A"}, "--ini", "mes-host run"},
+      {MES_HOST_PROGRAM, {"run", "--lot", "A", "--ini", "host.ini"}, "PROGID", "mes-host run"},
+      {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot", "A", "B", "--ini", "host.ini"}, "B", "mes-host run"},
+      {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot"}, "--lot", "mes-host run"},
+      {MES_HOST_PROGRAM, {"history"}, "LOTID", "mes-host history"},
+      {MES_ALARMS_PROGRAM, {}, "--endpoint", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--count", "0"}, "--count", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--count", "2x"}, "--count", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--timeout-ms", "-1"}, "--timeout-ms", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--bogus", "1"}, "--bogus", "mes-alarms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helpFor + " " + c.args.join(' ').toStdString());
+    const ProgramRun usage = run(c.program, c.args);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(contains(usage.err, c.message)) << usage.err;
+    EXPECT_TRUE(contains(usage.err, "Try '" + c.helpFor + " --help'")) << usage.err;
+    EXPECT_EQ(usage.out, "");
+  }
+}
+
+}  // namespace
