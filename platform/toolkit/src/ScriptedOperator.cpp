@@ -178,6 +178,42 @@ void collect(QWidget& container, QWidget& window, QWidget& parent, QJsonArray& o
   }
 }
 
+std::string quoted(const std::string& text) {
+  return "\"" + escapeBreaks(text) + "\"";
+}
+
+std::string buttonText(const QAbstractButton& button) {
+  return button.text().remove(u'&').toStdString();
+}
+
+// What the operator does in a step, in words: "clicks cmdOK "OK"".
+std::string actionOf(const ScriptStep& step, const QWidget& window, const QWidget* control) {
+  switch (step.kind) {
+    case Kind::Pick:
+      return "picks " + quoted(step.text) + " in " + step.control;
+    case Kind::DblClick:
+      return "double-clicks " + quoted(step.text) + " in " + step.control;
+    case Kind::Type:
+      return "types " + quoted(step.text) + " into " + step.control;
+    case Kind::Paste:
+      return "pastes " + quoted(step.text) + " into " + step.control;
+    case Kind::Click: {
+      const auto* button = qobject_cast<const QAbstractButton*>(control);
+      const std::string text = button ? buttonText(*button) : std::string();
+      return "clicks " + step.control + (text.empty() ? "" : " " + quoted(text));
+    }
+    case Kind::Shot:
+      return "saves a picture of window " + quoted(window.windowTitle().toStdString()) + " as " + step.text +
+             ".png";
+    case Kind::Dump:
+      return "saves the controls of window " + quoted(window.windowTitle().toStdString()) + " as " +
+             step.text + ".json";
+    case Kind::Expect:
+      return "reads " + quoted(step.text);
+  }
+  return kindName(step.kind);
+}
+
 // Sends one character as its key, with its text, as a keyboard does.
 void typeCharacter(QWidget& editor, const QString& character) {
   if (character == QStringLiteral("\n")) {
@@ -298,6 +334,7 @@ void ScriptedOperator::work() {
   }
   const ScriptStep current = *step;  // the steps may be restarted while this one runs
   advance();
+  narrate(actionOf(current, *window, control));
   m_actionWindows.emplace_back(window);
   perform(current, *window, control);
   m_actionWindows.pop_back();
@@ -314,6 +351,8 @@ void ScriptedOperator::answer(QMessageBox& box) {
     std::string flat = text;
     for (std::size_t at; (at = flat.find("\r\n")) != std::string::npos;) flat.replace(at, 2, "\n");
     if (text.find(expect.text) != std::string::npos || flat.find(expect.text) != std::string::npos) {
+      const QAbstractButton* button = answerButton(box);
+      narrate(actionOf(expect, box, nullptr) + (button ? " and presses " + buttonText(*button) : ""));
       advance();
     } else {
       unmet = expect.describe() + ": the message box reads \"" + escapeBreaks(text) + "\"";
@@ -325,6 +364,10 @@ void ScriptedOperator::answer(QMessageBox& box) {
     box.done(0);
   }
   if (!unmet.empty()) fail(unmet);
+}
+
+void ScriptedOperator::narrate(const std::string& action) const {
+  if (m_options.narration) *m_options.narration << "operator: " << action << std::endl;
 }
 
 void ScriptedOperator::deadlinePassed() {

@@ -24,8 +24,10 @@ class Operator : public ::testing::Test {
  protected:
   // Runs script against the main form shown modally; returns the failure reason ("" for none).
   std::string run(const std::string& script, int timeoutMs = 5000, int runs = 1) {
-    ScriptedOperator op(parseScript(script),
-                        {.shotsDir = shots.path().toStdString(), .timeoutMs = timeoutMs, .output = &out});
+    ScriptedOperator op(parseScript(script), {.shotsDir = shots.path().toStdString(),
+                                              .timeoutMs = timeoutMs,
+                                              .output = &out,
+                                              .narration = narration});
     std::string reason;
     op.onFailure([&](const std::string& why) {
       reason = why;
@@ -49,6 +51,7 @@ class Operator : public ::testing::Test {
 
   QTemporaryDir shots;
   std::ostringstream out;
+  std::ostream* narration = nullptr;
   com::Ref<MainForm> form = com::make<MainForm>();
 };
 
@@ -68,6 +71,31 @@ TEST_F(Operator, TypesPicksClicksAndAnswersTheMessageBox) {
   EXPECT_EQ(form->lvwRows->SelectedRow(), 1);
   EXPECT_EQ(out.str(), "message: Test: Saved 原因\\r\\n已保存\n");
   EXPECT_FALSE(form->IsVisible());
+}
+
+TEST_F(Operator, NarratesEachStepAsItBeginsInOrderWithTheMessages) {
+  form->SetCaption("Main");
+  narration = &out;
+  const std::string reason =
+      run("shot main\n"
+          "type txtComment a\\nb\n"
+          "paste txtLine 原因\n"
+          "pick cboCode B\n"
+          "click cmdMore\n"
+          "dblclick lvwChoice X2\n"
+          "click cmdOK\n"
+          "expect Saved\n");
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(out.str(),
+            "operator: saves a picture of window \"Main\" as main.png\n"
+            "operator: types \"a\\nb\" into txtComment\n"
+            "operator: pastes \"原因\" into txtLine\n"
+            "operator: picks \"B\" in cboCode\n"
+            "operator: clicks cmdMore \"...\"\n"
+            "operator: double-clicks \"X2\" in lvwChoice\n"
+            "operator: clicks cmdOK \"确定\"\n"
+            "message: Test: Saved 原因\\r\\n已保存\n"
+            "operator: reads \"Saved\" and presses OK\n");
 }
 
 TEST_F(Operator, LimitsApplyToTypingAndPasting) {

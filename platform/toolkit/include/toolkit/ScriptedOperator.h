@@ -21,6 +21,10 @@
 // button and printed on Options::output as "message: CAPTION: TEXT", each CR written as \r and each
 // LF as \n. An expect step waits for the next message box, which must contain its text.
 //
+// With Options::narration set, the operator also writes there one line for each step it does, as
+// it begins the step: "operator: clicks cmdOK "OK"", "operator: types "..." into txtComments", and
+// for an expect that is met, "operator: reads "TEXT" and presses OK" (after the message line).
+//
 // The operator fails (once per start) when a step cannot be done, an expect is not met, a wait
 // runs out of time, or the script has ended while a modal window other than a message box is open
 // that nothing in progress will close (also one shown later, while the operator still runs). It
@@ -53,6 +57,7 @@ class ScriptedOperator : public QObject {
     std::filesystem::path shotsDir = ".";  // where shot and dump write their files (made when missing)
     int timeoutMs = 10000;                 // the bound on every wait
     std::ostream* output = &std::cout;     // message lines; not owned
+    std::ostream* narration = nullptr;     // a line for each step done; none when null; not owned
   };
   using FailureHandler = std::function<void(const std::string& reason)>;
 
@@ -78,6 +83,7 @@ class ScriptedOperator : public QObject {
   void answer(QMessageBox& box);
   void advance();
   void fail(const std::string& reason);
+  void narrate(const std::string& action) const;
   void deadlinePassed();
   void checkEnd();
   void perform(const ScriptStep& step, QWidget& window, QWidget* control);
