@@ -53,7 +53,10 @@ void addRunCommand(CommandLine& commandLine, ProgramArguments arguments) {
 void addHistoryCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto lotId = std::make_shared<std::string>();
   CLI::App& history = commandLine.addCommand(
-      "history", "Prints what the site database recorded about a lot.", {StatusOk, StatusFailed, StatusUsage},
+      "history", "Prints what the site database recorded about a lot.",
+      {StatusOk,
+       {ExitFailed, "the lot is neither in the host nor in its records, or a database error"},
+       StatusUsage},
       [=] { return historyCommand(*lotId, arguments.argc, arguments.argv); });
   history.add_option("LOTID", *lotId, "the lot")->required()->type_name("");
 }

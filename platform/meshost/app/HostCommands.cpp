@@ -109,7 +109,13 @@ int historyCommand(const std::string& lotId, int& argc, char** argv) {
   if (!database) return ExitUsage;
   try {
     LotStore store(database);
-    std::cout << HistoryReport(store, lotId).text() << std::flush;
+    const HistoryReport report(store, lotId);
+    // A lot that is gone from the host keeps its history; one with neither is most likely mistyped.
+    if (report.empty() && !store.findLot(lotId)) {
+      std::cerr << "mes-host: lot " << lotId << " is not in the host and has no records" << std::endl;
+      return ExitFailed;
+    }
+    std::cout << report.text() << std::flush;
   } catch (const com::Failure& failure) {
     printFailure("history of " + lotId, failure);
     return ExitFailed;
@@ -155,8 +161,8 @@ int runCommand(const RunOptions& options, int& argc, char** argv) {
     // The failure arrives inside the event loop of a window that nothing will close: end here.
     // The log is flushed line by line, so nothing written is lost.
     scriptedOperator->onFailure([](const std::string& reason) {
-      std::cout << "operator: " << reason << std::endl;
-      std::cerr << std::flush;
+      std::cout << std::flush;
+      std::cerr << "operator: " << reason << std::endl;
       std::_Exit(ExitOperator);
     });
   } else if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
@@ -172,12 +178,12 @@ int runCommand(const RunOptions& options, int& argc, char** argv) {
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {
-      std::cout << "host: rule not created: " << outcome.failureDescription << std::endl;
+      std::cerr << "host: rule not created: " << outcome.failureDescription << std::endl;
       status = ExitNotCreated;
       break;
     }
     if (outcome.status == RuleOutcome::Status::Failed) {
-      std::cout << "host: rule failed: " << outcome.failureNumber << " " << outcome.failureDescription
+      std::cerr << "host: rule failed: " << outcome.failureNumber << " " << outcome.failureDescription
                 << std::endl;
       status = ExitRuleFailed;
       break;

@@ -173,14 +173,17 @@ TEST_F(MesHost, FailuresGiveAClearMessageAndTheirExitStatus) {
     writeIni(c.ini);
     const ProgramRun run = runFixture(c.args, c.script);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out + run.err, c.message)) << run.out << run.err;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.out << run.err;
+    EXPECT_FALSE(contains(run.out, c.message)) << run.out;
   }
 
   QStringList unknown{"run",      "No.Such.Rule", "--lot",
                       "LOT-A001", "--ini",        QString::fromStdString((m_dir / "host.ini").string())};
   const ProgramRun notCreated = host(unknown);
   EXPECT_EQ(notCreated.exitCode, 4);
-  EXPECT_TRUE(contains(notCreated.out + notCreated.err, "No.Such.Rule")) << notCreated.out << notCreated.err;
+  EXPECT_TRUE(contains(notCreated.err, "host: rule not created: ")) << notCreated.out << notCreated.err;
+  EXPECT_TRUE(contains(notCreated.err, "No.Such.Rule")) << notCreated.err;
+  EXPECT_EQ(notCreated.out, "");
 
   const ProgramRun noIni =
       host({"run", meshost_fixture::ProgId, "--lot", "LOT-A001", "--ini", "missing.ini"});
@@ -245,9 +248,34 @@ TEST_F(MesHost, HistoryGroupsOneTransactionsRecords) {
   EXPECT_NE(scrap, std::string::npos) << history.out;
   EXPECT_EQ(history.out.find("Group history key", group + 1), std::string::npos) << history.out;
 
-  const ProgramRun none = host({"history", "NO-SUCH-LOT"});
-  EXPECT_EQ(none.exitCode, 0);
-  EXPECT_TRUE(contains(none.out, "(no records)"));
+  // A lot gone from the host keeps its history; a lot in the host may have none; a lot with
+  // neither is refused.
+  const ProgramRun removed = runProgram(
+      "sqlite3",
+      {QString::fromStdString((m_dir / "site.db").string()), "DELETE FROM FW_LOT WHERE LOTID = 'LOT-A001';"},
+      m_dir.path());
+  ASSERT_EQ(removed.exitCode, 0) << removed.err;
+  struct Case {
+    const char* lot;
+    int exitCode;
+    std::string out;  // a part of stdout
+    std::string err;  // a part of stderr, or "" for none
+  };
+  const Case cases[] = {
+      {"LOT-A001", 0, "Group history key " + key, ""},
+      {"LOT-B001", 0, "(no records)", ""},
+      {"NO-SUCH-LOT", 1, "", "mes-host: lot NO-SUCH-LOT is not in the host and has no records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lot);
+    const ProgramRun run = host({"history", c.lot});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_TRUE(contains(run.out, c.out)) << run.out;
+    if (c.err.empty())
+      EXPECT_EQ(run.err, "");
+    else
+      EXPECT_TRUE(contains(run.err, c.err)) << run.err;
+  }
 }
 
 }  // namespace
