@@ -175,6 +175,9 @@ CREATE TABLE FW_ATTRIBUTE_HISTORY (
   OLD_VALUE TEXT,
   NEW_VALUE TEXT,
   USER_NAME TEXT,
+  -- The WIP history transaction the change was made in (the one recorded last through the same
+  -- lot object); NULL for a change made outside one.
+  HISTORY_ID INTEGER REFERENCES FW_WIP_HISTORY (HISTORY_ID),
   TXN_TIME  TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))
 );
 CREATE INDEX IX_FW_ATTRIBUTE_HISTORY_LOT ON FW_ATTRIBUTE_HISTORY (LOTID);

@@ -25,10 +25,10 @@ HistoryReport::HistoryReport(const LotStore& store, const std::string& lotId) : 
   for (const WipHistoryRecord& record : wip) group(record.groupHisKey).wip.push_back(record);
 
   for (const AttributeChangeRecord& change : store.attributeChanges(lotId)) {
-    const WipHistoryRecord* owner = nullptr;
-    for (const WipHistoryRecord& record : wip)
-      if (record.time <= change.time) owner = &record;  // wip is in order of recording
-    group(owner ? owner->groupHisKey : std::string()).attributes.push_back(change);
+    const auto owner = std::find_if(wip.begin(), wip.end(), [&](const WipHistoryRecord& record) {
+      return change.historyId && record.id == *change.historyId;
+    });
+    group(owner != wip.end() ? owner->groupHisKey : std::string()).attributes.push_back(change);
   }
 
   auto scraps = db.OpenRecordset(

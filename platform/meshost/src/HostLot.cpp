@@ -43,12 +43,12 @@ void HostLot::LogWipHistory(const std::string& ruleName, const std::string& user
     record.description = comment->Description();
     record.comments = comment->Comment();
   }
-  m_store->logWipHistory(record);
+  m_historyId = m_store->logWipHistory(record);
 }
 
 void HostLot::ModifyAttribute(const com::Ref<host::FwAttribute>& attribute, const std::string& user, bool) {
   if (!attribute) com::raise(com::failures::ObjectNotSet);
-  m_store->modifyAttribute(m_record.lotId, attribute->Name(), attribute->Value(), user);
+  m_store->modifyAttribute(m_record.lotId, attribute->Name(), attribute->Value(), user, m_historyId);
 }
 
 void HostLot::Refresh() {

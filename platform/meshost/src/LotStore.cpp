@@ -104,13 +104,17 @@ std::vector<WipHistoryRecord> LotStore::wipHistory(const std::string& lotId) con
 
 std::vector<AttributeChangeRecord> LotStore::attributeChanges(const std::string& lotId) const {
   auto rs = m_database->OpenRecordset(
-      "SELECT ID, LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, TXN_TIME "
+      "SELECT ID, LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, TXN_TIME "
       "FROM FW_ATTRIBUTE_HISTORY WHERE LOTID = ? ORDER BY ID",
       {lotId});
   std::vector<AttributeChangeRecord> result;
-  for (; !rs->Eof(); rs->MoveNext())
-    result.push_back({whole(*rs, "ID"), text(*rs, "LOTID"), text(*rs, "NAME"), text(*rs, "OLD_VALUE"),
-                      text(*rs, "NEW_VALUE"), text(*rs, "USER_NAME"), text(*rs, "TXN_TIME")});
+  for (; !rs->Eof(); rs->MoveNext()) {
+    const ado::Variant& historyId = rs->Field("HISTORY_ID");
+    result.push_back(
+        {whole(*rs, "ID"), text(*rs, "LOTID"), text(*rs, "NAME"), text(*rs, "OLD_VALUE"),
+         text(*rs, "NEW_VALUE"), text(*rs, "USER_NAME"), text(*rs, "TXN_TIME"),
+         historyId.isNull() || historyId.isEmpty() ? std::nullopt : std::optional(historyId.toInteger())});
+  }
   return result;
 }
 
@@ -118,9 +122,14 @@ void LotStore::requireLot(const std::string& lotId) const {
   if (!findLot(lotId)) com::raise(failures::LotNotFound, "lot " + lotId + " is not in the host");
 }
 
-void LotStore::logWipHistory(const WipHistoryRecord& record) {
+std::int64_t LotStore::logWipHistory(const WipHistoryRecord& record) {
+  std::int64_t id = 0;
   inTransaction([&] {
     requireLot(record.lotId);
+    // The lot's row is written first so that the transaction holds it: no other connection records
+    // history for the lot until this one commits, and the newest record of the lot read back below
+    // is the one inserted here.
+    m_database->ExecuteSql("UPDATE FW_LOT SET STATUS = STATUS WHERE LOTID = ?", {record.lotId}, 0);
     m_database->ExecuteSql(
         "INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, "
         "COMMENTS) "
@@ -128,19 +137,25 @@ void LotStore::logWipHistory(const WipHistoryRecord& record) {
         {record.lotId, record.ruleName, record.userName, record.groupHisKey, record.reasonCode,
          record.description, record.comments},
         0);
+    auto rs = m_database->OpenRecordset("SELECT MAX(HISTORY_ID) AS ID FROM FW_WIP_HISTORY WHERE LOTID = ?",
+                                        {record.lotId});
+    id = whole(*rs, "ID");
   });
+  return id;
 }
 
 void LotStore::modifyAttribute(const std::string& lotId, const std::string& name, const std::string& value,
-                               const std::string& userName) {
+                               const std::string& userName, std::optional<std::int64_t> historyId) {
   inTransaction([&] {
     requireLot(lotId);
     const std::optional<std::string> old = attribute(lotId, name);
     setAttribute(lotId, name, value);
     m_database->ExecuteSql(
-        "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME) VALUES (?, ?, ?, ?, "
-        "?)",
-        {lotId, name, old ? ado::Variant(*old) : ado::Variant::null(), value, userName}, 0);
+        "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID) VALUES "
+        "(?, ?, ?, ?, ?, ?)",
+        {lotId, name, old ? ado::Variant(*old) : ado::Variant::null(), value, userName,
+         historyId ? ado::Variant(*historyId) : ado::Variant::null()},
+        0);
   });
 }
 

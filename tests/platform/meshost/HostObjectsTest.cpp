@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include "host/FwComment.h"
 #include "host/IRule.h"
 #include "host/ParmQuery.h"
+#include "meshost/HistoryReport.h"
 #include "meshost/Host.h"
 #include "meshost/HostAttribute.h"
 #include "meshost/HostFailures.h"
@@ -147,6 +149,33 @@ TEST_F(HostStore, HostTransactionsAreRecordedAndCommittedAtOnce) {
   EXPECT_EQ(changes->Field("NEW_VALUE").toText(), "v");
   EXPECT_EQ(m_host->store().attribute("LOT1", "Lot_Scrap"), "N");
   EXPECT_EQ(m_host->store().attribute("LOT1", "NewOne"), "v");
+}
+
+// Transactions on one lot within the same second, and a second lot object recording history
+// between a first object's history and its attribute change: the report files each change under
+// the transaction of the lot object that made it, and a change made outside one under no key.
+TEST_F(HostStore, HistoryReportFilesEachAttributeChangeUnderItsOwnTransaction) {
+  auto first = lot("LOT1");
+  first->LogWipHistory("OV_CancelScrap", "op01", "K1", nullptr);
+  auto other = lot("LOT1");
+  other->LogWipHistory("OV_Hold", "op02", "K2", nullptr);
+  auto scrap = first->Attributes()->Item("Lot_Scrap");
+  scrap->SetValue("N");
+  first->ModifyAttribute(scrap, "op01", false);
+  first->LogWipHistory("OV_CancelScrap", "op01", "K3", nullptr);
+  auto ship = first->Attributes()->Item("ShipFlag");
+  ship->SetValue("Y");
+  first->ModifyAttribute(ship, "op01", false);
+  lot("LOT1")->ModifyAttribute(com::make<meshost::HostAttribute>("Priority", "1"), "op03", false);
+
+  std::map<std::string, std::vector<std::string>> changesByKey;
+  const meshost::HistoryReport report(m_host->store(), "LOT1");
+  for (const meshost::HistoryGroup& group : report.groups()) {
+    auto& names = changesByKey[group.groupHisKey];
+    for (const auto& change : group.attributes) names.push_back(change.name);
+  }
+  EXPECT_EQ(changesByKey, (std::map<std::string, std::vector<std::string>>{
+                              {"K1", {"Lot_Scrap"}}, {"K2", {}}, {"K3", {"ShipFlag"}}, {"", {"Priority"}}}));
 }
 
 TEST_F(HostStore, HostWritesAreCommittedOnTheHostsOwnConnection) {

@@ -222,8 +222,8 @@ TEST_F(MesHost, HistoryGroupsOneTransactionsRecords) {
       "TXN_TIME) VALUES ('LOT-A001', 'OV_CancelScrap', 'op01', '" +
       key +
       "', 'CS01', 'd', 'c', '2026-01-01 10:00:00');"
-      "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, TXN_TIME) VALUES "
-      "('LOT-A001', 'Lot_Scrap', 'Y', 'N', 'op01', '2026-01-01 10:00:01');"
+      "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, TXN_TIME) "
+      "VALUES ('LOT-A001', 'Lot_Scrap', 'Y', 'N', 'op01', last_insert_rowid(), '2026-01-01 10:00:01');"
       "INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES ('" +
       key +
       "', 'CS01', 'c');"

@@ -3,9 +3,8 @@
 // scrap cancellations) are seen together. What `mes-host history LOTID` prints.
 //
 // Ties: WIP history rows and MES_SCRAP cancellations carry the key; MES_TXN_REASON rows are found
-// by the keys of the lot's records; an attribute change, which the host store records without a
-// key, belongs to the lot's latest WIP history transaction recorded at or before it (by time, then
-// by order of recording), or to no key when there is none.
+// by the keys of the lot's records; an attribute change belongs to the WIP history record it is
+// tied to in the host store (HISTORY_ID), or to no key when it is tied to none.
 #pragma once
 
 #include <string>

@@ -3,10 +3,13 @@
 // The object reads the lot (row, attributes, steps) when it is made and keeps what it read;
 // Refresh reads it again. LogWipHistory and ModifyAttribute are host transactions, committed in
 // the host store before they return. All three raise failures::LotNotFound, naming the lot, when
-// the lot is no longer in the store.
+// the lot is no longer in the store. An attribute change is recorded as part of the WIP history
+// transaction that this lot object recorded last (none before its first one).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "com/ComObject.h"
@@ -50,6 +53,7 @@ class HostLot final : public com::ComObject<host::FwLot> {
   LotRecord m_record;
   com::Ref<HostAttributes> m_attributes;
   std::vector<StepRecord> m_steps;
+  std::optional<std::int64_t> m_historyId;  // the WIP history record this object wrote last
 };
 
 }  // namespace meshost

@@ -7,7 +7,8 @@
 //   FW_STEP_RULE          the rules of each step, by position
 //   FW_ITEM               the host's second item kind
 //   FW_WIP_HISTORY        WIP history transactions (one row each)
-//   FW_ATTRIBUTE_HISTORY  attribute changes (old and new value)
+//   FW_ATTRIBUTE_HISTORY  attribute changes (old and new value), each tied to the WIP history
+//                         record of the transaction it was made in (HISTORY_ID)
 //
 // Every write is one transaction on this connection, committed before the call returns, so a
 // host transaction never becomes part of a transaction that a rule holds on its own connection.
@@ -69,6 +70,7 @@ struct AttributeChangeRecord {
   std::string newValue;
   std::string userName;
   std::string time;
+  std::optional<std::int64_t> historyId;  // the WIP history record it belongs to, if any
 };
 
 class LotStore {
@@ -90,10 +92,12 @@ class LotStore {
   std::vector<AttributeChangeRecord> attributeChanges(const std::string& lotId) const;  // oldest first
 
   // --- host transactions
-  void logWipHistory(const WipHistoryRecord& record);  // all but id and time
-  // Stores value (insert or update) and records the change with the old value ("" when new).
+  // Records all but id and time; returns the new record's id.
+  std::int64_t logWipHistory(const WipHistoryRecord& record);
+  // Stores value (insert or update) and records the change with the old value ("" when new), tied
+  // to the WIP history record historyId when one is given.
   void modifyAttribute(const std::string& lotId, const std::string& name, const std::string& value,
-                       const std::string& userName);
+                       const std::string& userName, std::optional<std::int64_t> historyId = std::nullopt);
 
   // --- setting lots up (tests, demo data)
   void addLot(const std::string& lotId, const std::string& status, std::int32_t stepSelector = 0,
