@@ -44,10 +44,13 @@ void addRunCommand(CommandLine& commandLine, ProgramArguments arguments) {
       ->type_name("LOTID");
   run.add_option("--ini", options->ini, "the host's INI file")->required()->type_name("FILE");
   run.add_option("--user", options->user, "the operator's user name")->type_name("NAME");
-  run.add_option("--script", options->script, "work the windows by the steps in FILE (scripted operator)")
-      ->type_name("FILE");
+  CLI::Option* script =
+      run.add_option("--script", options->script, "work the windows by the steps in FILE (scripted operator)")
+          ->type_name("FILE");
   run.add_option("--shots", options->shots, "where the scripted operator writes window dumps (default: .)")
       ->type_name("DIR");
+  run.add_flag("--narrate", options->narrate, "print a line for each step the scripted operator does")
+      ->needs(script);
 }
 
 void addHistoryCommand(CommandLine& commandLine, ProgramArguments arguments) {

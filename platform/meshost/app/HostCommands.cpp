@@ -157,6 +157,7 @@ int runCommand(const RunOptions& options, int& argc, char** argv) {
   if (!options.script.empty()) {
     toolkit::ScriptedOperator::Options operatorOptions;
     if (!options.shots.empty()) operatorOptions.shotsDir = options.shots;
+    if (options.narrate) operatorOptions.narration = &std::cout;
     scriptedOperator = std::make_unique<toolkit::ScriptedOperator>(std::move(steps), operatorOptions);
     // The failure arrives inside the event loop of a window that nothing will close: end here.
     // The log is flushed line by line, so nothing written is lost.

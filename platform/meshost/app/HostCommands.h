@@ -53,6 +53,7 @@ struct RunOptions {
   std::string user;
   std::filesystem::path script;  // empty: no scripted operator
   std::filesystem::path shots;   // empty: the working folder
+  bool narrate = false;          // the scripted operator prints a line on stdout for each step
 };
 
 // argc and argv are the program's own; Qt keeps referring to them.

@@ -72,6 +72,7 @@ TEST_F(MesHost, ScriptedRunWorksTheFixtureAndLogsInTheHostFormat) {
   EXPECT_TRUE(contains(run.out, "message: Fixture: Hello\\r\\n你好")) << run.out;
   EXPECT_TRUE(contains(run.out, "Result: DONE|hello 中文|Beta|two|LOT-A001\n")) << run.out;
   EXPECT_TRUE(std::filesystem::exists(m_dir / "shots" / "fixture.json"));
+  EXPECT_FALSE(contains(run.out, "operator: ")) << "the operator narrates only when asked";
 
   const std::vector<std::string> log = lines(readFile(m_dir / "host.log"));
   const std::regex format(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[(-?\d+)\] (.*)$)");
@@ -90,6 +91,26 @@ TEST_F(MesHost, ScriptedRunWorksTheFixtureAndLogsInTheHostFormat) {
   EXPECT_LT(pre, sent);
   EXPECT_EQ(indented, sent + 1);
   EXPECT_LT(indented, static_cast<long>(texts.size()));
+}
+
+TEST_F(MesHost, NarrateTellsEachOperatorStepInOrderWithTheMessagesAndTheResult) {
+  const ProgramRun run = runFixture({"--lot", "LOT-A001", "--narrate"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> expected = {
+      "operator: types \"hello 中文\" into txtInput",
+      "operator: picks \"Beta\" in cboChoice",
+      "operator: picks \"two\" in lvwItems",
+      "operator: clicks cmdSend",
+      "operator: clicks cmdMessage",
+      "message: Fixture: Hello\\r\\n你好",
+      "operator: saves the controls of window \"Fixture LOT-A001\" as fixture.json",
+      "operator: clicks cmdHide",
+      "Result: DONE|hello 中文|Beta|two|LOT-A001"};
+  EXPECT_EQ(lines(run.out), expected);
+
+  const ProgramRun withoutScript = runFixture({"--lot", "LOT-A001", "--narrate"}, "");
+  EXPECT_EQ(withoutScript.exitCode, 2) << "there is nobody to narrate without --script";
+  EXPECT_TRUE(contains(withoutScript.err, "--script")) << withoutScript.err;
 }
 
 TEST_F(MesHost, SubscriberReceivesWhatTheFixtureSends) {
