@@ -42,9 +42,6 @@ install(FILES README.md DESTINATION ${INSTALL_DOCDIR})
 set(man_pages)
 foreach(page mes-host.1 mes-alarms.1)
   set(source ${CMAKE_SOURCE_DIR}/docs/man/${page})
-  if(NOT EXISTS ${source})
-    continue()
-  endif()
   set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
