@@ -123,7 +123,7 @@ TEST(DialogLotChecks, LotMissingFromLotBrowserIsAFailureWithAnAlarmAndNoMessage)
 
   QProcess alarms;
   alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
-                                 "--count", "1", "--timeout-ms", "60000"});
+                                 "--raw", "--count", "1", "--timeout-ms", "60000"});
   ASSERT_TRUE(alarms.waitForStarted(10000));
 
   const RunResult run = site.run({"LOT-A001"}, "");

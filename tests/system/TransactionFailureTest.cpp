@@ -197,7 +197,7 @@ TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
     // The monitoring station: two alarms per press, mGroupHisKey's and cmdOK_Click's.
     QProcess alarms;
     alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
-                                   "--count", "4", "--timeout-ms", "60000"});
+                                   "--raw", "--count", "4", "--timeout-ms", "60000"});
     ASSERT_TRUE(alarms.waitForStarted(10000));
     const auto run = site.run({"LOT-A001"}, TwoFailedPressesThenCancel);
     ASSERT_TRUE(alarms.waitForFinished(60000));

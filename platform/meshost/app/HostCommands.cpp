@@ -33,6 +33,8 @@ bool unset(const char* name) {
   return !value || !*value;
 }
 
+}  // namespace
+
 // The site database through the MES library, or nothing after a message on stderr.
 com::Ref<host::MesDatabase> connectDatabase() {
   if (unset("MES_DATABASE")) {
@@ -52,8 +54,6 @@ com::Ref<host::MesDatabase> connectDatabase() {
 void printFailure(const std::string& what, const com::Failure& failure) {
   std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
 }
-
-}  // namespace
 
 int initCommand(bool demo, int& argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "com/Failure.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
 
 namespace meshost::app {
 
@@ -45,6 +48,7 @@ void addInitCommand(CommandLine& commandLine, ProgramArguments arguments);
 void addRegisterCommands(CommandLine& commandLine);
 void addRunCommand(CommandLine& commandLine, ProgramArguments arguments);
 void addHistoryCommand(CommandLine& commandLine, ProgramArguments arguments);
+void addReportCommand(CommandLine& commandLine, ProgramArguments arguments);
 
 struct RunOptions {
   std::string progId;
@@ -61,5 +65,10 @@ int initCommand(bool demo, int& argc, char** argv);
 int registerCommand(const std::filesystem::path& module, bool unregister);
 int runCommand(const RunOptions& options, int& argc, char** argv);
 int historyCommand(const std::string& lotId, int& argc, char** argv);
+
+// The site database named by MES_DATABASE, connected; nothing after a message on stderr.
+com::Ref<host::MesDatabase> connectDatabase();
+// "mes-host: WHAT: NUMBER DESCRIPTION" on stderr.
+void printFailure(const std::string& what, const com::Failure& failure);
 
 }  // namespace meshost::app

@@ -4,10 +4,12 @@
 
 int main(int argc, char** argv) {
   using namespace meshost::app;
-  CommandLine commandLine("mes-host",
-                          "The stand-in MES host: creates a site database, registers rule modules, runs a "
-                          "rule\non lots in its windows and prints a lot's recorded history.",
-                          MES_VERSION);
+  CommandLine commandLine(
+      "mes-host",
+      "The stand-in MES host: creates a site database, registers rule modules, runs a "
+      "rule\non lots in its windows, prints a lot's recorded history and reports the site's scrap\n"
+      "cancellations.",
+      MES_VERSION);
   commandLine.setExitStatuses(
       {StatusOk, StatusFailed, StatusUsage, StatusOperator, StatusNotCreated, StatusRuleFailed});
   const ProgramArguments arguments{argc, argv};
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
   addRegisterCommands(commandLine);
   addRunCommand(commandLine, arguments);
   addHistoryCommand(commandLine, arguments);
+  addReportCommand(commandLine, arguments);
   return commandLine.run(argc, argv);
 }

@@ -60,7 +60,7 @@ TEST(MesAlarms, PrintsMessagesOfItsSubjectAndEndsAfterCount) {
   auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
   QProcess alarms;
   alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--subject",
-                                    "AlarmEvent", "--count", "2", "--timeout-ms", "20000"});
+                                    "AlarmEvent", "--raw", "--count", "2", "--timeout-ms", "20000"});
   ASSERT_TRUE(alarms.waitForStarted());
   ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
   bus->SendNoReply("AlarmEventX", "other subject, same prefix");

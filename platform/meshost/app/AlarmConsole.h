@@ -1,0 +1,56 @@
+// AlarmConsole: what mes-alarms does. It subscribes to the message bus of one or more workstations,
+// prints every message as it arrives (with its receive time and endpoint) and, when asked, keeps it
+// in the site table MES_ALARM; or it lists what that table holds.
+//
+// The console ends on SIGINT or SIGTERM between two messages: a message is printed and stored whole
+// before the signal is looked at, so nothing is left half-written. Exit statuses:
+//   0  done: --count messages shown, or stopped by a signal
+//   1  --timeout-ms passed first, or a message could not be stored (each such one is named on stderr)
+//   2  bad usage, a bus that cannot be reached, or a site database that cannot be used
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace meshost::app {
+
+inline constexpr int AlarmsOk = 0;
+inline constexpr int AlarmsFailed = 1;
+inline constexpr int AlarmsUsage = 2;
+
+enum class AlarmOutput {
+  Text,  // a block of labelled lines per message
+  Json,  // one JSON object a line
+  Raw,   // SUBJECT<TAB>MESSAGE, line breaks as blanks
+};
+
+// Which alarms are shown (and stored, and listed): with clients, only those of one of these
+// ClientIds; with rules, only those of one of these component titles. A message that is not an
+// exception alarm passes only when neither is set.
+struct AlarmFilter {
+  std::vector<std::string> clients;
+  std::vector<std::string> rules;
+};
+
+struct ConsoleOptions {
+  std::vector<std::string> endpoints;
+  std::optional<std::string> subject;  // only messages of exactly this subject; all when nothing
+  AlarmFilter filter;
+  AlarmOutput output = AlarmOutput::Text;
+  bool store = false;  // keep every message shown in MES_ALARM of $MES_DATABASE
+  std::optional<long> count;
+  std::optional<long> timeoutMs;
+};
+
+struct ListOptions {
+  std::optional<std::string> from;  // "YYYY-MM-DD HH:MM:SS", inclusive
+  AlarmFilter filter;
+  AlarmOutput output = AlarmOutput::Text;
+};
+
+// argc and argv are the program's own; Qt keeps referring to them.
+int runConsole(const ConsoleOptions& options, int& argc, char** argv);
+int listAlarms(const ListOptions& options, int& argc, char** argv);
+
+}  // namespace meshost::app

@@ -1,0 +1,43 @@
+// AlarmMessage: one message received from a workstation's message bus, with the fields of an
+// exception alarm when it is one, and the two ways the alarm console shows it.
+//
+// An exception alarm is "APP_Exception||MODULE|PROCEDURE|STATEMENT|TITLE(CLIENT)|SERVER TIME|
+// NUMBER-DESCRIPTION|". Its description is not escaped, so a "|" inside it splits the text into
+// more fields: everything between the server time and the final "|" is the number and description.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace meshost {
+
+struct AlarmMessage {
+  std::string receivedAt;  // the console's local time, "YYYY-MM-DD HH:MM:SS.mmm"
+  std::string endpoint;    // the bus it came from
+  std::string subject;
+  std::string message;  // as received
+
+  bool isAlarm = false;  // the fields below are set only for an exception alarm
+  std::string module;
+  std::string procedure;
+  std::optional<long long> statement;  // nothing when the field is not a number
+  std::string rule;                    // the component title before "("
+  std::string clientId;                // the ClientId between "(" and ")"
+  std::string serverTime;
+  std::optional<long long> errorNumber;  // nothing when the field does not start with a number
+  std::string description;
+};
+
+// The message with its alarm fields filled when it is an exception alarm.
+AlarmMessage parseAlarm(const std::string& receivedAt, const std::string& endpoint,
+                        const std::string& subject, const std::string& message);
+
+// For people: a heading line (receive time, client, rule, endpoint), then one indented line per
+// field. Line breaks inside a field are shown as blanks. Ends with a blank line.
+std::string alarmText(const AlarmMessage& alarm);
+// One JSON object on one line (no line break inside): received, endpoint, subject, alarm (true or
+// false), module, procedure, statement, rule, client, server_time, error_number, description,
+// message. Fields an alarm lacks are null.
+std::string alarmJson(const AlarmMessage& alarm);
+
+}  // namespace meshost

@@ -1,0 +1,140 @@
+// The report's three formats, read back the way their readers read them: CSV by a strict RFC 4180
+// parser (libcsv), JSON by a JSON parser, the table by display columns.
+#include <gtest/gtest.h>
+
+#include <csv.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "meshost/ReportFormats.h"
+
+namespace {
+
+using meshost::Cancellation;
+using meshost::CancellationRecord;
+
+std::vector<Cancellation> sampleRows() {
+  Cancellation complete;
+  complete.time = "2026-12-22 10:00:00";
+  complete.lotId = "LOT-A001";
+  complete.userName = "op01";
+  complete.reasonCode = "CS01";
+  complete.descriptionEng = "Scrapped by misjudgement, passed review";
+  complete.descriptionChi = "误判报废，复判合格";
+  complete.comment = "line one\r\nline \"two\", 第二行";
+  complete.groupHisKey = "051.0000000000000000000000000121.021.0001.++++++++++++++++WS01.1234+";
+  complete.workstation = "WS01.1234";
+  complete.scraps = {{7, "2026-12-01 08:00:00", "op09", 5, "SC01"},
+                     {9, "2026-12-02 08:00:00", "op09", {}, ""}};
+  complete.hasWipHistory = complete.hasReasonRow = complete.hasLotScrapChange = true;
+
+  Cancellation halfDone;
+  halfDone.time = "2026-12-22 11:00:00";
+  halfDone.lotId = "LOT-D001";
+  halfDone.userName = "王小明";
+  halfDone.reasonCode = "CS02";
+  halfDone.groupHisKey = "051.0000000000000000000000000122.021.0001.+++++++++++++++++WS02.01+";
+  halfDone.workstation = "WS02.01";
+  halfDone.hasWipHistory = true;
+  halfDone.missing = {CancellationRecord::ReasonRow, CancellationRecord::ScrapRows};
+  return {complete, halfDone};
+}
+
+struct CsvReader {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  static void field(void* data, std::size_t size, void* self) {
+    static_cast<CsvReader*>(self)->row.emplace_back(static_cast<const char*>(data), size);
+  }
+  static void end(int, void* self) {
+    auto* reader = static_cast<CsvReader*>(self);
+    reader->rows.push_back(std::move(reader->row));
+    reader->row.clear();
+  }
+};
+
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+  csv_parser parser;
+  EXPECT_EQ(csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI), 0);
+  CsvReader reader;
+  EXPECT_EQ(csv_parse(&parser, text.data(), text.size(), CsvReader::field, CsvReader::end, &reader),
+            text.size())
+      << csv_strerror(csv_error(&parser));
+  EXPECT_EQ(csv_fini(&parser, CsvReader::field, CsvReader::end, &reader), 0);
+  csv_free(&parser);
+  return reader.rows;
+}
+
+TEST(ReportFormats, CsvIsRfc4180AndKeepsEveryTextWhole) {
+  const std::string text = meshost::reportCsv(sampleRows());
+  // Every record ends with CRLF, the last one included.
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  const auto rows = parseCsv(text);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "lot", "user", "workstation", "reason_code",
+                                               "description_eng", "description_chi", "comment",
+                                               "group_history_key", "scraps", "complete", "missing"}));
+  EXPECT_EQ(
+      rows[1],
+      (std::vector<std::string>{
+          "2026-12-22 10:00:00", "LOT-A001", "op01", "WS01.1234", "CS01",
+          "Scrapped by misjudgement, passed review", "误判报废，复判合格", "line one\r\nline \"two\", 第二行",
+          "051.0000000000000000000000000121.021.0001.++++++++++++++++WS01.1234+", "7;9", "yes", ""}));
+  EXPECT_EQ(rows[2][2], "王小明");
+  EXPECT_EQ(rows[2][9], "");
+  EXPECT_EQ(rows[2][10], "no");
+  EXPECT_EQ(rows[2][11], "MES_TXN_REASON;MES_SCRAP");
+}
+
+TEST(ReportFormats, JsonIsAnArrayOfObjects) {
+  const auto json = nlohmann::json::parse(meshost::reportJson(sampleRows()));
+  ASSERT_TRUE(json.is_array());
+  ASSERT_EQ(json.size(), 2u);
+  const auto& first = json[0];
+  EXPECT_EQ(first["comment"], "line one\r\nline \"two\", 第二行");
+  EXPECT_EQ(first["description_chi"], "误判报废，复判合格");
+  EXPECT_EQ(first["workstation"], "WS01.1234");
+  EXPECT_EQ(first["complete"], true);
+  EXPECT_EQ(first["missing"], nlohmann::json::array());
+  ASSERT_EQ(first["scraps"].size(), 2u);
+  EXPECT_EQ(first["scraps"][0], (nlohmann::json{{"id", 7},
+                                                {"scrap_date", "2026-12-01 08:00:00"},
+                                                {"scrap_user", "op09"},
+                                                {"quantity", 5},
+                                                {"reason_code", "SC01"}}));
+  EXPECT_TRUE(first["scraps"][1]["quantity"].is_null());
+  EXPECT_EQ(json[1]["user"], "王小明");
+  EXPECT_EQ(json[1]["complete"], false);
+  EXPECT_EQ(json[1]["missing"], (nlohmann::json{"MES_TXN_REASON", "MES_SCRAP"}));
+  EXPECT_EQ(meshost::reportJson({}), "[]\n");
+}
+
+// Columns line up on a terminal, where a Chinese character takes two columns.
+TEST(ReportFormats, TableColumnsLineUpByDisplayWidth) {
+  std::istringstream in(meshost::reportTable(sampleRows()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "2 cancellations, 1 incomplete");
+  // Where the Workstation column starts, counted in display columns.
+  auto columnOf = [](const std::string& line, const std::string& cell) {
+    return meshost::displayWidth(line.substr(0, line.find(cell)));
+  };
+  const std::size_t at = columnOf(lines[0], "Workstation");
+  EXPECT_EQ(columnOf(lines[1], "WS01.1234"), at);
+  EXPECT_EQ(columnOf(lines[2], "WS02.01"), at);  // after the user 王小明
+  // A line break inside a comment stays inside its cell.
+  EXPECT_NE(lines[1].find("line one  line \"two\""), std::string::npos);
+  EXPECT_NE(lines[2].find("missing MES_TXN_REASON, MES_SCRAP"), std::string::npos);
+  EXPECT_NE(lines[1].find("complete"), std::string::npos);
+}
+
+TEST(ReportFormats, DisplayWidthCountsWideCharactersTwice) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0},     {"LOT-A001", 8},  {"王小明", 6}, {"复判合格, ok", 12},
+      {"ＡＢ", 4}, {"e\xCC\x81", 1}, {"한국", 4},
+  };
+  for (const auto& [text, width] : cases) EXPECT_EQ(meshost::displayWidth(text), width) << text;
+}
+
+}  // namespace
