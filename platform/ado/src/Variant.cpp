@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 
 namespace ado {
 namespace {
@@ -24,12 +25,6 @@ std::string formatDouble(double v) {
   return text;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -44,7 +39,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 // A number written as text: optional sign, digits with an optional fraction and exponent.
 // Anything else is a type mismatch.
 double parseNumber(const std::string& text) {
-  std::string_view s = trimmed(text);
+  std::string_view s = com::text::trimmedView(text, com::text::SpacesAndTabs);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   // Only decimal notation: no "inf", "nan" or hexadecimal forms.
   const std::string_view body = (!s.empty() && s.front() == '-') ? s.substr(1) : s;
@@ -104,7 +99,8 @@ std::int64_t Variant::toInteger() const {
       return roundToInteger(std::get<double>(m_value));
     case Kind::Text: {
       // Whole numbers are taken exactly (a double would lose digits beyond 2^53).
-      const std::string_view s = trimmed(std::get<std::string>(m_value));
+      const std::string_view s =
+          com::text::trimmedView(std::get<std::string>(m_value), com::text::SpacesAndTabs);
       std::string_view digits = s;
       if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
       std::int64_t whole = 0;
@@ -150,7 +146,8 @@ bool Variant::toBool() const {
     case Kind::Double:
       return std::get<double>(m_value) != 0.0;
     case Kind::Text: {
-      const std::string_view s = trimmed(std::get<std::string>(m_value));
+      const std::string_view s =
+          com::text::trimmedView(std::get<std::string>(m_value), com::text::SpacesAndTabs);
       if (equalsNoCase(s, "True")) return true;
       if (equalsNoCase(s, "False")) return false;
       return parseNumber(std::get<std::string>(m_value)) != 0.0;

@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 
 #include <optional>
 
@@ -42,14 +43,6 @@ bool onlyCommentsOrBlanks(std::string_view statement) {
   return true;
 }
 
-std::string trimmed(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 }  // namespace
 
 std::vector<std::string> splitSqlScript(std::string_view script) {
@@ -64,7 +57,8 @@ std::vector<std::string> splitSqlScript(std::string_view script) {
   };
   auto finish = [&](std::size_t end) {
     std::string_view statement = script.substr(start, end - start);
-    if (!onlyCommentsOrBlanks(statement)) statements.push_back(trimmed(statement));
+    if (!onlyCommentsOrBlanks(statement))
+      statements.push_back(com::text::trim(statement, com::text::WhiteSpace));
     start = end + 1;
     words.clear();
     blockDepth = 0;

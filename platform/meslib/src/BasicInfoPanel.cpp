@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 #include "meslib/MesLibrary.h"
 #include "toolkit/Events.h"
 #include "toolkit/Twips.h"
@@ -28,13 +29,6 @@ bool isPlainIdentifier(const std::string& text) {
     if (!std::isalnum(u) && u != '_') return false;
   }
   return true;
-}
-
-std::string trimmed(const std::string& text) {
-  const auto begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
-  const auto end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
 }
 
 // The texts come from the host's INI and go into a statement text, so only plain identifiers
@@ -61,8 +55,8 @@ std::vector<std::string> parseColumns(const std::string& columns) {
   std::size_t start = 0;
   while (true) {
     const auto comma = columns.find(',', start);
-    const std::string name =
-        trimmed(columns.substr(start, comma == std::string::npos ? comma : comma - start));
+    const std::string name = com::text::trim(
+        columns.substr(start, comma == std::string::npos ? comma : comma - start), com::text::SpacesAndTabs);
     if (!isPlainIdentifier(name))
       com::raise(com::failures::InvalidArgument, "BasicInfo: the column \"" + name +
                                                      "\" of the column list \"" + columns +
@@ -272,7 +266,7 @@ void BasicInfoPanel::showEntry(const std::string& itemId, std::int32_t kind) {
 void BasicInfoPanel::confirmEntry() {
   // Keep the panel alive while its subscribers run: one of them may let go of it.
   const com::Ref<host::BasicInfo> self(this);
-  const std::string requested = trimmed(m_txtItemName->Text());
+  const std::string requested = com::text::trim(m_txtItemName->Text(), com::text::SpacesAndTabs);
   const std::int32_t kind = m_cboItemKind->ListIndex() == 1 ? ItemKind : LotKind;
   // The entry goes back to the item on show: the old one unless a subscriber reloaded the panel.
   const auto restore = [this] {

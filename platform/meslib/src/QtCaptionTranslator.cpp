@@ -11,6 +11,7 @@
 
 #include "com/Failure.h"
 #include "com/Ref.h"
+#include "com/Strings.h"
 #include "meslib/MesLibrary.h"
 #include "toolkit/Control.h"
 #include "toolkit/Controls.h"
@@ -25,13 +26,6 @@ struct CaptionTables {
   std::map<std::string, std::string> captions;
   std::map<std::string, std::string> windows;
 };
-
-std::string trimmed(const std::string& text) {
-  const auto begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
-  const auto end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
 
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -51,7 +45,8 @@ std::vector<std::string> splitBars(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     const auto bar = text.find('|', start);
-    parts.push_back(trimmed(text.substr(start, bar == std::string::npos ? bar : bar - start)));
+    parts.push_back(com::text::trim(text.substr(start, bar == std::string::npos ? bar : bar - start),
+                                    com::text::SpacesAndTabs));
     if (bar == std::string::npos) return parts;
     start = bar + 1;
   }
@@ -74,7 +69,7 @@ CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
     if (!isUtf8(line))
       com::raise(com::failures::InvalidArgument,
                  "The caption file " + path + " is not UTF-8 text (line " + std::to_string(lineNumber) + ")");
-    const std::string text = trimmed(line);
+    const std::string text = com::text::trim(line, com::text::SpacesAndTabs);
     if (text.empty() || text.front() == '#' || text.front() == ';') continue;
     if (text.front() == '[') {
       if (text.back() != ']') {
@@ -82,7 +77,8 @@ CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
         section = Section::Other;
         continue;
       }
-      const std::string name = lowered(trimmed(text.substr(1, text.size() - 2)));
+      const std::string name =
+          lowered(com::text::trim(text.substr(1, text.size() - 2), com::text::SpacesAndTabs));
       section = name == "captions"  ? Section::Captions
                 : name == "windows" ? Section::Windows
                                     : Section::Other;
@@ -94,8 +90,8 @@ CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
       warn(path, lineNumber, "no '=' between key and text");
       continue;
     }
-    const std::string key = trimmed(text.substr(0, equals));
-    std::string value = trimmed(text.substr(equals + 1));
+    const std::string key = com::text::trim(text.substr(0, equals), com::text::SpacesAndTabs);
+    std::string value = com::text::trim(text.substr(equals + 1), com::text::SpacesAndTabs);
     if (key.empty()) {
       warn(path, lineNumber, "no key before '='");
       continue;

@@ -46,13 +46,22 @@ inline std::string right(std::string_view s, std::size_t n) {
   return std::string(s.substr(byteOffset(s, len - n)));
 }
 
-// Without leading and trailing blanks (spaces only, as the runtime trims).
-inline std::string trim(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
+// The blanks trim takes off: the runtime's Trim takes spaces only; words in files and settings
+// also lose tabs, and whole lines the rest of the ASCII white space.
+inline constexpr std::string_view Spaces = " ";
+inline constexpr std::string_view SpacesAndTabs = " \t";
+inline constexpr std::string_view WhiteSpace = " \t\n\v\f\r";
+
+// s without the leading and trailing characters that are in blanks, as a part of s.
+inline std::string_view trimmedView(std::string_view s, std::string_view blanks = Spaces) noexcept {
+  const std::size_t b = s.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+// Without leading and trailing blanks (by default spaces only, as the runtime trims).
+inline std::string trim(std::string_view s, std::string_view blanks = Spaces) {
+  return std::string(trimmedView(s, blanks));
 }
 
 // Upper case of the ASCII letters; other characters stay as they are.
