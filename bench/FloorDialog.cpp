@@ -1,0 +1,184 @@
+// floor_dialog --layout DUMP.json [--database FILE [--reasons] [--sql STATEMENTS]]
+//
+// The floor of the rule's dialog: a bare Qt window rebuilt from a window dump of the scripted
+// operator, with the same widgets (plain Qt classes), places, captions, texts and list entries,
+// and nothing behind them. With --reasons the reason combo is filled with the rule's codes from the
+// site database; with --sql the captured statements of a run are issued on the database
+// once the window has painted. The program shows the window, lets it paint, and ends.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+#include "SqlReplay.h"
+
+namespace {
+
+int px(const QJsonObject& o, const char* key) {
+  return o[QLatin1String(key)].toInt() / 15;  // twips
+}
+
+QPixmap picture() {
+  QPixmap pixmap(22, 20);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(Qt::darkGreen, 3));
+  painter.drawLine(4, 11, 18, 4);
+  return pixmap;
+}
+
+QWidget* build(const QJsonObject& c, QWidget* parent, const QPixmap& icon) {
+  const QString kind = c[QLatin1String("kind")].toString();
+  const QString text = c[QLatin1String("text")].toString();
+  QWidget* w = nullptr;
+  if (kind == QLatin1String("Frame")) {
+    w = new QGroupBox(text, parent);
+  } else if (kind == QLatin1String("Label")) {
+    w = new QLabel(text, parent);
+  } else if (kind == QLatin1String("TextBox")) {
+    if (c[QLatin1String("multiLine")].toBool()) {
+      auto* box = new QPlainTextEdit(text, parent);
+      box->setReadOnly(c[QLatin1String("readOnly")].toBool());
+      w = box;
+    } else {
+      auto* box = new QLineEdit(text, parent);
+      box->setReadOnly(c[QLatin1String("readOnly")].toBool());
+      w = box;
+    }
+  } else if (kind == QLatin1String("ComboBox")) {
+    auto* combo = new QComboBox(parent);
+    for (const QJsonValue& item : c[QLatin1String("items")].toArray()) combo->addItem(item.toString());
+    combo->setCurrentIndex(c[QLatin1String("listIndex")].toInt(-1));
+    w = combo;
+  } else if (kind == QLatin1String("CommandButton")) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    if (c[QLatin1String("graphical")].toBool()) {
+      button->setIcon(icon);
+      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    }
+    w = button;
+  } else if (kind == QLatin1String("ListView")) {
+    auto* list = new QTreeWidget(parent);
+    QStringList headers;
+    for (const QJsonValue& column : c[QLatin1String("columns")].toArray())
+      headers << column.toObject()[QLatin1String("header")].toString();
+    list->setHeaderLabels(headers);
+    for (const QJsonValue& row : c[QLatin1String("rows")].toArray()) {
+      QStringList cells;
+      for (const QJsonValue& cell : row.toArray()) cells << cell.toString();
+      new QTreeWidgetItem(list, cells);
+    }
+    w = list;
+  } else if (kind == QLatin1String("StatusBar")) {
+    w = new QWidget(parent);
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const QJsonValue& panel : c[QLatin1String("panels")].toArray()) {
+      auto* label = new QLabel(panel.toObject()[QLatin1String("text")].toString(), w);
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      layout->addWidget(label);
+    }
+  } else {
+    w = new QWidget(parent);
+  }
+  w->setObjectName(c[QLatin1String("name")].toString());
+  w->setGeometry(px(c, "left"), px(c, "top"), px(c, "width"), px(c, "height"));
+  w->setVisible(c[QLatin1String("visible")].toBool(true));
+  return w;
+}
+
+// The codes the rule lists, read with the rule's condition and order.
+bool fillReasons(QComboBox& combo, const QString& databaseFile) {
+  bool ok = true;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reasons"));
+    db.setDatabaseName(databaseFile);
+    QSqlQuery query(db);
+    ok = db.open() &&
+         query.prepare(QStringLiteral("SELECT ReasonCode FROM MES_Reason_Code "
+                                      "WHERE ReasonCategory = ? And DeleteFlag = 'N' Order By ReasonCode"));
+    if (ok) {
+      query.addBindValue(QStringLiteral("OV_CancelScrap"));
+      ok = query.exec();
+    }
+    if (!ok) std::fprintf(stderr, "reason query failed: %s\n", qPrintable(query.lastError().text()));
+    combo.clear();
+    while (ok && query.next()) combo.addItem(query.value(0).toString());
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("reasons"));
+  return ok;
+}
+
+QString option(const QStringList& args, const QString& name) {
+  const qsizetype at = args.indexOf(name);
+  return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const QString layoutFile = option(args, QStringLiteral("--layout"));
+  const QString databaseFile = option(args, QStringLiteral("--database"));
+  const QString sqlFile = option(args, QStringLiteral("--sql"));
+  QFile file(layoutFile);
+  if (layoutFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr,
+                 "usage: floor_dialog --layout DUMP.json [--database FILE [--reasons] [--sql STATEMENTS]]\n");
+    return 2;
+  }
+  const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
+
+  // The same Chinese font family the rule's windows use.
+  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
+    if (!chinese.contains(family, Qt::CaseInsensitive)) continue;
+    QFont font = QApplication::font();
+    font.setFamilies({family, font.family()});
+    QApplication::setFont(font);
+    break;
+  }
+
+  QWidget window;
+  window.setObjectName(dump[QLatin1String("window")].toString());
+  window.setWindowTitle(dump[QLatin1String("caption")].toString());
+  window.setFixedSize(px(dump, "width"), px(dump, "height"));
+  const QPixmap icon = picture();
+  QMap<QString, QWidget*> byName;
+  for (const QJsonValue& value : dump[QLatin1String("controls")].toArray()) {
+    const QJsonObject c = value.toObject();
+    QWidget* parent = byName.value(c[QLatin1String("parent")].toString(), &window);
+    byName.insert(c[QLatin1String("name")].toString(), build(c, parent, icon));
+  }
+  if (args.contains(QStringLiteral("--reasons"))) {
+    auto* combo = qobject_cast<QComboBox*>(byName.value(QStringLiteral("cboReasonCode")));
+    if (!combo || !fillReasons(*combo, databaseFile)) return 1;
+  }
+  window.show();
+  window.repaint();  // painted before anything else happens
+  QApplication::processEvents();
+  if (!sqlFile.isEmpty() && !bench::replaySql(sqlFile, databaseFile)) return 1;
+  return 0;
+}
