@@ -12,6 +12,7 @@ namespace bench {
 
 class PairedReport : public benchmark::ConsoleReporter {
  public:
+  PairedReport() : ConsoleReporter(OO_Tabular) {}  // no colours: the rows are read by scripts
   void ReportRuns(const std::vector<Run>& runs) override;
   // Milliseconds of the benchmark named "Function/arg" (as registered), or -1 when it did not run.
   double ms(const std::string& name) const;
