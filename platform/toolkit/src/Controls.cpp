@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -377,16 +378,23 @@ void ListView::Clear() {
 }
 
 std::int32_t ListView::AddRow(const std::string& text) {
-  auto* item = new QTreeWidgetItem(this);
-  item->setText(0, qs(text));
-  item->setToolTip(0, qs(text));  // a text cut at the column's edge can still be read whole
-  return indexOfTopLevelItem(item);
+  // The texts are set before the row joins the list, so that adding it is one insertion.
+  auto* item = new QTreeWidgetItem;
+  const QString cell = qs(text);
+  item->setText(0, cell);
+  item->setToolTip(0, cell);  // a text cut at the column's edge can still be read whole
+  addTopLevelItem(item);
+  return topLevelItemCount() - 1;  // appended at the end: no search for it
 }
 
 void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::string& text) {
   if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  row(index)->setText(column, qs(text));
-  row(index)->setToolTip(column, qs(text));
+  QTreeWidgetItem* item = row(index);
+  const QString cell = qs(text);
+  // A hidden list lays its rows out afresh when it is shown, so it need not hear of each change.
+  const QSignalBlocker quiet(isVisible() ? nullptr : model());
+  item->setText(column, cell);
+  item->setToolTip(column, cell);
 }
 
 std::int32_t ListView::RowCount() const {
@@ -399,8 +407,9 @@ std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
 }
 
 std::int32_t ListView::SelectedRow() const {
-  const auto selected = selectedItems();
-  return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+  // The selection's row from the model, rather than a search of the rows for its item.
+  const QItemSelection selection = selectionModel()->selection();
+  return selection.isEmpty() ? -1 : selection.first().top();
 }
 
 void ListView::SetSelectedRow(std::int32_t index) {

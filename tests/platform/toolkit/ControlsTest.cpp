@@ -247,6 +247,33 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
   form->Hide();
 }
 
+// Rows of the same text are told apart by place: AddRow answers each row's own index, and the
+// selected row is the one selected, not the first of its text. A list that is shown hears of
+// every cell change, so what it paints follows the cells.
+TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
+  auto form = com::make<MainForm>();
+  form->Load();
+  ListView& list = *form->lvwRows;
+  list.Clear();
+  for (std::int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(list.AddRow(i % 2 ? "odd" : "even"), i);
+    list.SetSubItem(i, 1, "cell " + std::to_string(i));
+  }
+  for (const std::int32_t row : {4, 1, 3, 0}) {
+    list.SetSelectedRow(row);
+    EXPECT_EQ(list.SelectedRow(), row);
+  }
+
+  form->Window()->show();
+  int changes = 0;
+  QObject::connect(&list, &QTreeWidget::itemChanged, [&] { ++changes; });
+  list.SetSubItem(2, 1, "changed");
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(list.RowText(2, 1), "changed");
+  EXPECT_EQ(list.topLevelItem(2)->toolTip(1), QStringLiteral("changed"));
+  form->Hide();
+}
+
 TEST(CommandButton, GraphicalButtonShowsPictureAboveCaptionAndEnterPressesIt) {
   auto form = com::make<MainForm>();
   form->Load();
