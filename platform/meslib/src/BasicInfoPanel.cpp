@@ -210,9 +210,10 @@ void BasicInfoPanel::destroyWidgets() noexcept {
   if (m_root) {
     // The widgets may be inside one of their own signals (a handler let go of the panel), so
     // they are cut off from the panel now and deleted once control is back in the event loop.
+    // Blocking their signals (rather than disconnecting everything) still lets destroyed() reach
+    // those who track the widgets, such as Qt's accessibility cache, so nothing outlives them.
     m_root->hide();
-    for (QObject* child : m_root->findChildren<QObject*>())
-      QObject::disconnect(child, nullptr, nullptr, nullptr);
+    for (QObject* child : m_root->findChildren<QObject*>()) child->blockSignals(true);
     m_root->deleteLater();
   }
   m_root = nullptr;

@@ -2,7 +2,9 @@
 // events it raises to its subscribers, and the settings it refuses.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -294,6 +296,28 @@ TEST_F(PanelTest, ASubscriberMayLetGoOfThePanelWhileItIsRaised) {
   request("ITEM-7", 2);
   EXPECT_TRUE(panel.isNothing());
   EXPECT_EQ(journal, (std::vector<std::string>{"rule ItemChanged ITEM-7 2 accept"}));
+}
+
+// Whoever tracks the panel's widgets (Qt's accessibility cache among them) hears of their end; a
+// panel that cut every connection of its widgets would leave such entries behind for good.
+TEST_F(PanelTest, ThePanelsWidgetsAnnounceTheirEndWhenItIsReleased) {
+  attach();
+  QStringList ended;
+  QStringList watched;
+  for (QWidget* w : frame().findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty()) continue;
+    watched << w->objectName();
+    QObject::connect(w, &QObject::destroyed, [&ended, name = w->objectName()] { ended << name; });
+  }
+  ASSERT_TRUE(watched.contains("txtItemName") && watched.contains("cmdLoadItem"));
+  rule.source = nullptr;
+  dialog.source = nullptr;
+  panelForm = nullptr;
+  panel = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ended.sort();
+  watched.sort();
+  EXPECT_EQ(ended, watched);
 }
 
 TEST_F(PanelTest, SettingsThatAreNoPlainIdentifiersAreRefused) {
