@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPixmapCache>
 #include <QPoint>
 
 namespace dialog {
@@ -22,16 +23,22 @@ const QColor& colour(int index) {
   return pictureColours()[static_cast<std::size_t>(index)];
 }
 
-// Strokes drawn without smoothing, so every pixel is exactly one of the palette's colours.
+// Strokes drawn without smoothing, so every pixel is exactly one of the palette's colours. Each
+// picture is painted once and kept in Qt's pixmap cache: every dialog then shows the same pixmap
+// rather than adding a new copy to the cache.
 template <class Draw>
-QPixmap drawPicture(Draw draw) {
+QPixmap drawPicture(const QString& key, Draw draw) {
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return cached;
   QImage image(PictureWidth, PictureHeight, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   draw(painter);
   painter.end();
-  return QPixmap::fromImage(image);
+  const QPixmap picture = QPixmap::fromImage(image);
+  QPixmapCache::insert(key, picture);
+  return picture;
 }
 
 void stroke(QPainter& painter, const QColor& c, int width, const std::initializer_list<QPoint>& points) {
@@ -46,7 +53,7 @@ void stroke(QPainter& painter, const QColor& c, int width, const std::initialize
 }  // namespace
 
 QPixmap okPicture() {
-  return drawPicture([](QPainter& painter) {
+  return drawPicture(QStringLiteral("OV_CancelScrap/ok"), [](QPainter& painter) {
     // Dark green edge under a bright green stroke.
     stroke(painter, colour(2), 4, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
     stroke(painter, colour(10), 2, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
@@ -54,7 +61,7 @@ QPixmap okPicture() {
 }
 
 QPixmap cancelPicture() {
-  return drawPicture([](QPainter& painter) {
+  return drawPicture(QStringLiteral("OV_CancelScrap/cancel"), [](QPainter& painter) {
     stroke(painter, colour(1), 4, {QPoint(5, 4), QPoint(16, 15)});
     stroke(painter, colour(1), 4, {QPoint(16, 4), QPoint(5, 15)});
     stroke(painter, colour(9), 2, {QPoint(5, 4), QPoint(16, 15)});

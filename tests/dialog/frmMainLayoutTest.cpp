@@ -105,6 +105,10 @@ TEST_F(Layout, OkAndCancelShowSmallSixteenColourPicturesAboveTheirCaptions) {
       }
     EXPECT_GT(drawn, 20);
   }
+  // Painted once: every dialog shows the same pixmaps, so a long-running host keeps no copies.
+  EXPECT_EQ(dialog::okPicture().cacheKey(), dialog::okPicture().cacheKey());
+  EXPECT_EQ(dialog::cancelPicture().cacheKey(), dialog::cancelPicture().cacheKey());
+  EXPECT_NE(dialog::okPicture().cacheKey(), dialog::cancelPicture().cacheKey());
 }
 
 TEST_F(Layout, WindowIsFixedWithoutCloseButtonAndCentredOnTheScreen) {
