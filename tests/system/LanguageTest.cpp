@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -133,8 +134,13 @@ struct Clicks {
   std::string stored;  // the value on disk afterwards
   Captions captions;   // what the dialog shows afterwards
   std::string button;
+  std::string missing = {};  // a caption file taken away before the run
   friend void PrintTo(const Clicks& c, std::ostream* out) { *out << c.start << " x" << c.clicks; }
 };
+
+std::filesystem::path captionFile(const SystemSite& site, const std::string& file) {
+  return site.dir() / "home" / "TEST" / "INI" / file;
+}
 
 class LanguageButton : public ::testing::TestWithParam<Clicks> {};
 
@@ -142,6 +148,8 @@ TEST_P(LanguageButton, SwitchesTheCaptionsAndStoresTheChoiceKeepingTheIniComment
   SystemSite site;
   site.setIni("Language", "Language", GetParam().start);
   addComments(site);
+  if (!GetParam().missing.empty())
+    ASSERT_TRUE(std::filesystem::remove(captionFile(site, GetParam().missing)));
   std::string script;
   for (int i = 0; i < GetParam().clicks; ++i) script += "click cmdLanguage\n";
   const auto run = site.run({"LOT-A001"}, script + "dump after\nclick cmdCancel\n");
@@ -163,12 +171,46 @@ TEST_P(LanguageButton, SwitchesTheCaptionsAndStoresTheChoiceKeepingTheIniComment
 
 INSTANTIATE_TEST_SUITE_P(
     Language, LanguageButton,
-    ::testing::Values(Clicks{"ChineseOnceToEnglish", "0", 1, "1", Captions::English, "中文"},
-                      Clicks{"ChineseTwiceBack", "0", 2, "0", Captions::Chinese, "English"},
-                      Clicks{"EnglishOnceToChinese", "1", 1, "0", Captions::Chinese, "English"},
-                      Clicks{"EnglishTwiceBack", "1", 2, "1", Captions::English, "中文"},
-                      Clicks{"NoFileOnceToChinese", "2", 1, "0", Captions::Chinese, "English"}),
+    ::testing::Values(
+        Clicks{"ChineseOnceToEnglish", "0", 1, "1", Captions::English, "中文"},
+        Clicks{"ChineseTwiceBack", "0", 2, "0", Captions::Chinese, "English"},
+        Clicks{"EnglishOnceToChinese", "1", 1, "0", Captions::Chinese, "English"},
+        Clicks{"EnglishTwiceBack", "1", 2, "1", Captions::English, "中文"},
+        Clicks{"NoFileOnceToChinese", "2", 1, "0", Captions::Chinese, "English"},
+        // A file that cannot be loaded leaves the captions as they were, but the button
+        // and the stored choice follow every click.
+        Clicks{"EnglishFileMissingOnce", "0", 1, "1", Captions::Chinese, "中文", "Charset_EN.ini"},
+        Clicks{"EnglishFileMissingTwice", "0", 2, "0", Captions::Chinese, "English", "Charset_EN.ini"},
+        Clicks{"ChineseFileMissingOnce", "1", 1, "0", Captions::English, "English", "Charset_BIG5.ini"},
+        Clicks{"ChineseFileMissingTwice", "1", 2, "1", Captions::English, "中文", "Charset_BIG5.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The choice is on disk as soon as the button is clicked: a host that ends while the dialog is
+// still open (here the operator fails on a control that does not exist) has stored it.
+TEST(Language, EachClickStoresTheChoiceAtOnce) {
+  SystemSite site;
+  site.setIni("Language", "Language", "0");
+  const auto run = site.run({"LOT-A001"}, "click cmdLanguage\nclick cmdNoSuchButton\n");
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_EQ(site.iniValue("Language", "Language"), "1");
+}
+
+// A site's caption file may caption the language button after all. On a click the rule sets the
+// button's caption before it loads the captions, so the file's text is the one shown; before the
+// dialog opens it applies the captions first and then names the other language itself.
+TEST(Language, TheButtonsCaptionIsSetBeforeTheCaptionsOnAClickAndAfterThemAtTheStart) {
+  SystemSite site;
+  site.setIni("Language", "Language", "0");
+  for (const auto& [file, text] :
+       {std::pair{"Charset_BIG5.ini", "To English"}, std::pair{"Charset_EN.ini", "To Chinese"}}) {
+    std::ofstream(captionFile(site, file), std::ios::app) << "[Captions]\nChangeLanguage=" << text << "\n";
+  }
+  const auto run = site.run({"LOT-A001"}, "dump start\nclick cmdLanguage\ndump clicked\nclick cmdCancel\n");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(site.dump("start").text("cmdLanguage"), "English");
+  EXPECT_EQ(site.dump("clicked").text("cmdLanguage"), "To Chinese");
+  EXPECT_EQ(site.iniValue("Language", "Language"), "1");
+}
 
 struct Chooser {
   const char* name;

@@ -40,7 +40,6 @@ const std::vector<TaggedControl> Tagged{
     {"frmMain", Kind::Label, "ChinaDesc", 0, {900}},
     {"frmMain", Kind::Label, "EngDesc", 0, {900}},
     {"frmMain", Kind::Label, "Comments", 0, {900}},
-    {"frmMain", Kind::Button, "ChangeLanguage", 0, {735 - 90}},
     {"frmMain", Kind::Button, "OK", 0, {735 - 90}},
     {"frmMain", Kind::Button, "Cancel", 0, {735 - 90}},
     {"frmReasonCode", Kind::Button, "OK", 0, {915 - 90}},
@@ -126,8 +125,6 @@ TEST(CaptionFiles, TheDialogsTextsInEachLanguage) {
       {"ChinaDesc", "中文说明:", "CN Desc:"},
       {"EngDesc", "英文说明:", "EN Desc:"},
       {"Comments", "备注说明:", "Comment:"},
-      // The language button names the language a click switches to.
-      {"ChangeLanguage", "English", "中文"},
       {"OK", "确定", "OK"},
       {"Cancel", "取消", "Cancel"},
   };
@@ -143,6 +140,21 @@ TEST(CaptionFiles, TheDialogsTextsInEachLanguage) {
   EXPECT_EQ(english->Caption(), "Choose Reason Code");
   chinese->Unload();
   english->Unload();
+}
+
+// The rule captions the language button; a text for it in a file would undo the rule's caption
+// whenever the other file cannot be loaded.
+TEST(CaptionFiles, NeitherFileCaptionsTheLanguageButton) {
+  for (const auto& file : Files) {
+    auto form = com::make<TestForm>(
+        "frmMain",
+        std::vector<ControlSpec>{{Kind::Button, "cmdLanguage", "ChangeLanguage", Unset, 0, 0, 735, 615}});
+    form->Load();
+    com::Ref<com::IUnknown> target = form;
+    loaded(file)->TranslateForm(target);
+    EXPECT_EQ(texts(*form->FindChild("cmdLanguage")), std::vector<std::string>{Unset}) << file;
+    form->Unload();
+  }
 }
 
 TEST(CaptionFiles, EveryTaggedControlOfTheRealPanelHasATextInBothFiles) {
