@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "ModuleFile.h"
 #include "com/ClassFactory.h"
 
 namespace com {
@@ -65,8 +66,13 @@ Module& loadModule(const fs::path& path, const std::string& prefix, bool& fresh)
   const std::string key = moduleKey(path);
   fresh = false;
   if (auto it = s.modules.find(key); it != s.modules.end()) return it->second;
+  // A relative path would be looked up in the working folder (or, without a "/", in the library
+  // search path) and run whatever constructors a file found there has.
+  if (!path.is_absolute()) throw LoadError(prefix + "module path is not absolute");
   std::error_code ec;
   if (!fs::exists(path, ec)) throw LoadError(prefix + "module file missing");
+  if (const std::optional<std::string> problem = moduleFileProblem(path))
+    throw LoadError(prefix + "not loadable: " + *problem);
   ::dlerror();
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

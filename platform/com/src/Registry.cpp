@@ -183,6 +183,9 @@ void validate(const ClassEntry& e) {
     raise(failures::InvalidArgument,
           "cannot register \"" + e.progId + "\": ProgID contains [ ] or starts with # ;");
   checkValue(e, "module path", e.modulePath.string(), true);
+  if (!e.modulePath.is_absolute())
+    raise(failures::InvalidArgument,
+          "cannot register \"" + e.progId + "\": module path " + e.modulePath.string() + " is not absolute");
   checkValue(e, "type library version", e.typeLibVersion, false);
 }
 
@@ -255,17 +258,24 @@ void writeAtomically(const fs::path& path, const std::string& content) {
 }  // namespace
 
 fs::path Registry::defaultPath() {
-  if (const char* p = std::getenv("MES_REGISTRY"); p && *p) return fs::path(p);
-  // A relative XDG_CONFIG_HOME is invalid and ignored.
+  // A relative path would take the registry, and so the modules it names, from whatever folder the
+  // program happens to run in: MES_REGISTRY must be absolute, and relative folders are ignored.
+  if (const char* p = std::getenv("MES_REGISTRY"); p && *p) {
+    if (p[0] != '/')
+      raise(failures::InvalidArgument,
+            std::string("registry: MES_REGISTRY must be an absolute path, not \"") + p + "\"");
+    return fs::path(p);
+  }
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/')
     return fs::path(x) / "mes" / "registry";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) {
+  if (!home || home[0] != '/') {
     const passwd* pw = ::getpwuid(::getuid());
     home = pw ? pw->pw_dir : nullptr;
   }
-  if (!home || !*home)
-    raise(failures::InvalidArgument, "registry: no home folder to keep it in; set MES_REGISTRY to its path");
+  if (!home || home[0] != '/')
+    raise(failures::InvalidArgument,
+          "registry: no absolute home folder to keep it in; set MES_REGISTRY to its absolute path");
   return fs::path(home) / ".config" / "mes" / "registry";
 }
 

@@ -109,8 +109,7 @@ TEST_F(LoaderTest, EachCreationFailureNamesProgIdModuleAndCause) {
   struct Case {
     const char* progId;
     com::Guid iid;
-    std::string message;  // the whole message, or its start when it ends in the loader's own text
-    bool prefixOnly = false;
+    std::string message;
   };
   const Case cases[] = {
       {"Nobody.Home", ICounter::iid,
@@ -118,7 +117,8 @@ TEST_F(LoaderTest, EachCreationFailureNamesProgIdModuleAndCause) {
       {"Missing.Module", ICounter::iid,
        "cannot create \"Missing.Module\": module " + missing.string() + ": module file missing"},
       {"Text.Module", ICounter::iid,
-       "cannot create \"Text.Module\": module " + text.string() + ": not loadable: " + text.string(), true},
+       "cannot create \"Text.Module\": module " + text.string() +
+           ": not loadable: not an ELF file (13 bytes, shorter than an ELF header)"},
       {"No.Factory", ICounter::iid,
        "cannot create \"No.Factory\": module " + kNoFactory.string() +
            ": export \"DllGetClassObject\" missing"},
@@ -131,13 +131,67 @@ TEST_F(LoaderTest, EachCreationFailureNamesProgIdModuleAndCause) {
            ": object does not offer the interface {A1B2C3D4-0002-4F00-8000-00000000C0DE}"},
   };
   for (const Case& c : cases) {
-    const std::string message = loadErrorText([&] { com::createInstance(c.progId, c.iid); });
-    if (c.prefixOnly)
-      EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
-    else
-      EXPECT_EQ(message, c.message);
+    EXPECT_EQ(loadErrorText([&] { com::createInstance(c.progId, c.iid); }), c.message);
   }
   EXPECT_FALSE(isLoaded(kNoFactory)) << "an unusable module stayed loaded";
+}
+
+// A copy of the fixture module cut after its first size bytes.
+fs::path truncatedCopy(const fs::path& folder, std::size_t size) {
+  const fs::path copy = folder / ("cut-" + std::to_string(size) + ".so");
+  std::ifstream in(kFixture, std::ios::binary);
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  std::ofstream(copy, std::ios::binary).write(bytes.data(), in.gcount());
+  return copy;
+}
+
+TEST_F(LoaderTest, DamagedOrForeignModuleFilesAreRefusedBeforeLoading) {
+  // The dynamic loader maps segments past the end of a cut file, and touching them is SIGBUS.
+  const std::size_t fullSize = fs::file_size(kFixture);
+  std::vector<std::size_t> sizes{0, 40, 64, 1000, 4096, 20000, 200000, fullSize - 1};
+  std::erase_if(sizes, [&](std::size_t n) { return n >= fullSize; });
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const fs::path cut = truncatedCopy(tmp(), size);
+    const std::string registering = loadErrorText([&] { com::registerModule(cut); });
+    EXPECT_EQ(registering.rfind("cannot register module " + cut.string() + ": not loadable: ", 0), 0u)
+        << registering;
+    const com::Guid clsid = com::Guid::of("{A1B2C3D4-00E0-4F00-8000-00000000C0DE}");
+    enter("Cut.Module", clsid, cut);
+    const std::string create = loadErrorText([&] { com::createInstance<ICounter>("Cut.Module"); });
+    EXPECT_EQ(create.rfind("cannot create \"Cut.Module\": module " + cut.string() + ": not loadable: ", 0),
+              0u)
+        << create;
+    EXPECT_FALSE(isLoaded(cut));
+  }
+
+  // An ELF file that is no shared object: the test program itself.
+  const fs::path program = fs::canonical("/proc/self/exe");
+  EXPECT_EQ(
+      loadErrorText([&] { com::registerModule(program); }),
+      "cannot register module " + program.string() + ": not loadable: an ELF program, not a shared object");
+  EXPECT_EQ(loadErrorText([&] { com::registerModule(tmp()); }),
+            "cannot register module " + tmp().string() + ": not loadable: is a folder");
+}
+
+TEST_F(LoaderTest, RelativeModulePathsAreNeverLoaded) {
+  // A registry written by hand: registration itself refuses to write such a path.
+  fs::create_directories(tmp() / "sub");
+  fs::copy_file(kFixture, tmp() / "sub" / "x.so");
+  fs::copy_file(kFixture, tmp() / "x.so");
+  const comtest::WorkingFolder cwd(tmp() / "sub");
+  for (const std::string module : {"./x.so", "x.so", "sub/x.so", "../x.so"}) {
+    SCOPED_TRACE(module);
+    std::ofstream(registryPath()) << "[Relative.Module]\nclsid=" << comfixture::kClsid.toString()
+                                  << "\nmodule=" << module << "\n";
+    EXPECT_EQ(loadErrorText([] { com::createInstance<ICounter>("Relative.Module"); }),
+              "cannot create \"Relative.Module\": module " + module + ": module path is not absolute");
+    EXPECT_EQ(loadErrorText([&] { com::registerModule(module); }),
+              "cannot register module " + module + ": module path is not absolute");
+  }
+  EXPECT_FALSE(isLoaded(tmp() / "x.so"));
+  EXPECT_FALSE(isLoaded(tmp() / "sub" / "x.so"));
 }
 
 TEST_F(LoaderTest, RegistrationFailuresNameModuleAndCode) {

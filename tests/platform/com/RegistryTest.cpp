@@ -142,6 +142,9 @@ TEST(RegistryTest, RefusesValuesThatWouldNotReadBack) {
       {"A.B", kOtherClsid, "/a.so\r", std::nullopt, ""},
       {"A.B", kOtherClsid, "/a.so ", std::nullopt, ""},
       {"A.B", kOtherClsid, "/a.so", std::nullopt, "1.0\nmodule=/evil.so"},
+      {"A.B", kOtherClsid, "a.so", std::nullopt, ""},
+      {"A.B", kOtherClsid, "./a.so", std::nullopt, ""},
+      {"A.B", kOtherClsid, "../lib/a.so", std::nullopt, ""},
   };
   for (const ClassEntry& e : refused) {
     try {
@@ -236,6 +239,23 @@ TEST(RegistryTest, DefaultPathRules) {
       ScopedEnv x("XDG_CONFIG_HOME", xdg);
       EXPECT_EQ(Registry::defaultPath(), "/home/operator/.config/mes/registry");
     }
+  }
+  // Relative settings would take the registry from the working folder of the moment.
+  for (const char* relative : {"registry", "./registry", "../mes/registry"}) {
+    SCOPED_TRACE(relative);
+    ScopedEnv reg("MES_REGISTRY", relative);
+    EXPECT_EQ(failureText([] { Registry::defaultPath(); }),
+              std::string("registry: MES_REGISTRY must be an absolute path, not \"") + relative + "\"");
+    EXPECT_EQ(failureText([] { Registry r; }),
+              std::string("registry: MES_REGISTRY must be an absolute path, not \"") + relative + "\"");
+  }
+  {
+    ScopedEnv reg("MES_REGISTRY", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", "relative/home");
+    const fs::path fallback = Registry::defaultPath();  // the account's own home folder
+    EXPECT_TRUE(fallback.is_absolute()) << fallback;
+    EXPECT_EQ(fallback.filename(), "registry");
   }
 }
 

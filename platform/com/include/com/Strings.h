@@ -79,6 +79,40 @@ inline std::size_t instr(std::string_view s, std::string_view what) noexcept {
   return length(s.substr(0, at)) + 1;
 }
 
+// Byte offset of the first byte that does not start a well-formed UTF-8 character (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, a code point past U+10FFFF), or
+// std::string_view::npos when the whole text is well-formed.
+inline std::size_t firstInvalidUtf8(std::string_view s) noexcept {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t min = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, min = 0x80, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2, min = 0x800, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, min = 0x10000, cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (s.size() - i <= n) return i;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if (!isContinuation(next)) return i;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += n + 1;
+  }
+  return std::string_view::npos;
+}
+
 // n copies of the character c.
 inline std::string repeat(char c, std::size_t n) {
   return std::string(n, c);
