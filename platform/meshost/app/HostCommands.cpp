@@ -55,7 +55,27 @@ void printFailure(const std::string& what, const com::Failure& failure) {
   std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
 }
 
-int initCommand(bool demo, int& argc, char** argv) {
+namespace {
+
+// Runs a command's body; a failure nothing in it expected (out of memory, a file system error)
+// ends the command with a message and ExitFailed instead of ending the process with a signal.
+template <class Body>
+int guarded(const std::string& what, Body&& body) {
+  try {
+    return body();
+  } catch (const com::Failure& failure) {
+    printFailure(what, failure);
+  } catch (const std::exception& error) {
+    std::cerr << "mes-host: " << what << ": " << error.what() << std::endl;
+  }
+  return ExitFailed;
+}
+
+}  // namespace
+
+namespace {
+
+int initUnguarded(bool demo, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (unset("MES_DATABASE")) {
     std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
@@ -89,25 +109,31 @@ int initCommand(bool demo, int& argc, char** argv) {
   return ExitOk;
 }
 
-int registerCommand(const std::filesystem::path& module, bool unregister) {
-  try {
+}  // namespace
+
+int initCommand(bool demo, int& argc, char** argv) {
+  return guarded(demo ? "init --demo" : "init", [&] { return initUnguarded(demo, argc, argv); });
+}
+
+int registerCommand(const std::filesystem::path& given, bool unregister) {
+  return guarded((unregister ? "unregister " : "register ") + given.string(), [&] {
+    // The loader takes absolute paths only: a file named on the command line is the one in the
+    // working folder.
+    const std::filesystem::path module = std::filesystem::absolute(given);
     if (unregister)
       com::unregisterModule(module);
     else
       com::registerModule(module);
-  } catch (const com::Failure& failure) {
-    printFailure((unregister ? "unregister " : "register ") + module.string(), failure);
-    return ExitFailed;
-  }
-  std::cout << (unregister ? "unregistered " : "registered ") << module.string() << std::endl;
-  return ExitOk;
+    std::cout << (unregister ? "unregistered " : "registered ") << module.string() << std::endl;
+    return ExitOk;
+  });
 }
 
 int historyCommand(const std::string& lotId, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
-  try {
+  return guarded("history of " + lotId, [&] {
     LotStore store(database);
     const HistoryReport report(store, lotId);
     // A lot that is gone from the host keeps its history; one with neither is most likely mistyped.
@@ -116,14 +142,13 @@ int historyCommand(const std::string& lotId, int& argc, char** argv) {
       return ExitFailed;
     }
     std::cout << report.text() << std::flush;
-  } catch (const com::Failure& failure) {
-    printFailure("history of " + lotId, failure);
-    return ExitFailed;
-  }
-  return ExitOk;
+    return ExitOk;
+  });
 }
 
-int runCommand(const RunOptions& options, int& argc, char** argv) {
+namespace {
+
+int runUnguarded(const RunOptions& options, int& argc, char** argv) {
   // Without a display the windows still work, on the offscreen platform.
   if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -173,9 +198,16 @@ int runCommand(const RunOptions& options, int& argc, char** argv) {
 
   int status = ExitOk;
   for (const std::string& lotId : options.lots) {
-    if (!host->selectLot(lotId))
-      std::cerr << "mes-host: lot " << lotId << " is not in the host; the rule runs with no lot selected"
-                << std::endl;
+    try {
+      if (!host->selectLot(lotId))
+        std::cerr << "mes-host: lot " << lotId << " is not in the host; the rule runs with no lot selected"
+                  << std::endl;
+    } catch (const com::Failure& failure) {
+      // The host's own tables cannot be read: a database of another application, or a damaged one.
+      printFailure("cannot select lot " + lotId, failure);
+      status = ExitFailed;
+      break;
+    }
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {
@@ -190,11 +222,23 @@ int runCommand(const RunOptions& options, int& argc, char** argv) {
       break;
     }
     std::cout << "Result: " << outcome.result << std::endl;
+    if (const toolkit::ScriptStep* left = scriptedOperator ? scriptedOperator->nextStep() : nullptr) {
+      std::cerr << "operator: the rule ended before the script did; first step never reached: "
+                << left->describe() << std::endl;
+      status = ExitOperator;
+      break;
+    }
   }
   if (scriptedOperator) scriptedOperator->stop();
   host.reset();
   com::unloadUnusedModules();
   return status;
+}
+
+}  // namespace
+
+int runCommand(const RunOptions& options, int& argc, char** argv) {
+  return guarded("run " + options.progId, [&] { return runUnguarded(options, argc, argv); });
 }
 
 }  // namespace meshost::app

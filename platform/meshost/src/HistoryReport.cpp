@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "ado/Recordset.h"
 
@@ -9,12 +10,44 @@ namespace meshost {
 
 namespace {
 
+// Texts from the database go to a terminal: control characters (C0, DEL and the C1 range) are
+// shown escaped, so that a comment cannot move the cursor, recolour or retitle the terminal, or
+// fake report lines.
+std::string escaped(std::string_view s) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += Hex[c >> 4];
+      out += Hex[c & 0xF];
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      const auto code = static_cast<unsigned char>(s[++i]);
+      out += "\\u00";
+      out += Hex[code >> 4];
+      out += Hex[code & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string field(const ado::Recordset& rs, const char* name) {
   return rs.Field(name).toTextOrEmpty();
 }
 
 std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
+  return "\"" + escaped(s) + "\"";
 }
 
 }  // namespace
@@ -69,24 +102,25 @@ HistoryGroup& HistoryReport::group(const std::string& key) {
 }
 
 std::string HistoryReport::text() const {
-  std::string out = "History of lot " + m_lotId + "\n";
+  const auto e = [](const std::string& s) { return escaped(s); };
+  std::string out = "History of lot " + e(m_lotId) + "\n";
   if (m_groups.empty()) return out + "  (no records)\n";
   for (const HistoryGroup& g : m_groups) {
-    out += "\nGroup history key " + (g.groupHisKey.empty() ? std::string("(none)") : g.groupHisKey) + "\n";
+    out += "\nGroup history key " + (g.groupHisKey.empty() ? std::string("(none)") : e(g.groupHisKey)) + "\n";
     for (const WipHistoryRecord& r : g.wip)
-      out += "  wip history     " + r.time + "  " + r.ruleName + " by " + r.userName + "  code " +
+      out += "  wip history     " + e(r.time) + "  " + e(r.ruleName) + " by " + e(r.userName) + "  code " +
              quoted(r.reasonCode) + "  description " + quoted(r.description) + "  comment " +
              quoted(r.comments) + "\n";
     for (const AttributeChangeRecord& r : g.attributes)
-      out += "  attribute       " + r.time + "  " + r.name + " " + quoted(r.oldValue) + " -> " +
-             quoted(r.newValue) + " by " + r.userName + "\n";
+      out += "  attribute       " + e(r.time) + "  " + e(r.name) + " " + quoted(r.oldValue) + " -> " +
+             quoted(r.newValue) + " by " + e(r.userName) + "\n";
     for (const ReasonRecord& r : g.reasons)
-      out += "  reason          " + r.time + "  code " + quoted(r.reasonCode) + "  comment " +
+      out += "  reason          " + e(r.time) + "  code " + quoted(r.reasonCode) + "  comment " +
              quoted(r.comments) + "\n";
     for (const ScrapCancelRecord& r : g.scrapCancels)
-      out += "  scrap cancelled " + r.cancelDate + "  scrap " + std::to_string(r.scrapId) + " of " +
-             r.scrapDate + " (reason " + quoted(r.reasonCode) + ", by " + r.scrapUser + ") cancelled by " +
-             r.cancelUser + "\n";
+      out += "  scrap cancelled " + e(r.cancelDate) + "  scrap " + std::to_string(r.scrapId) + " of " +
+             e(r.scrapDate) + " (reason " + quoted(r.reasonCode) + ", by " + e(r.scrapUser) +
+             ") cancelled by " + e(r.cancelUser) + "\n";
   }
   return out;
 }

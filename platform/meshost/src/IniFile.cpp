@@ -14,12 +14,12 @@
 #include <SimpleIni.h>
 
 #include "com/Failure.h"
+#include "com/TextFile.h"
 
 namespace meshost {
 
 namespace {
 
-constexpr std::int32_t FileNotFound = 53;
 constexpr const char* Utf8Bom = "\xEF\xBB\xBF";
 
 bool isCommentOrBlank(const std::string& line) {
@@ -57,11 +57,12 @@ struct IniFile::Data {
 };
 
 IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)), m_data(std::make_unique<Data>()) {
-  std::ifstream in(m_path, std::ios::binary);
-  if (!in) com::raise(FileNotFound, "INI file not found or not readable: " + m_path.string());
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
+  std::string text;
+  try {
+    text = com::readTextFile(m_path);
+  } catch (const com::Failure& failure) {
+    com::raise(failure.number(), "INI file " + failure.description());
+  }
   if (text.rfind(Utf8Bom, 0) == 0) {
     m_data->bom = true;
     text.erase(0, 3);

@@ -6,6 +6,11 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace meslib {
 namespace {
 
@@ -50,6 +55,17 @@ bool SqliteDialect::open(QSqlDatabase& db, const std::string& target, std::strin
     message = "The site database " + target + " is not a file.";
     return false;
   }
+  // The engine would quietly open a file it cannot write read-only, and then fail on the journal
+  // beside it: say what is wrong instead (a read-only medium or folder, no write permission).
+  for (const std::string& place : {target, file.absolutePath().toStdString()}) {
+    if (::access(place.c_str(), W_OK) != 0) {
+      const int error = errno;
+      message = (place == target ? "The site database " + target
+                                 : "The folder " + place + " of the site database") +
+                " cannot be written: " + std::strerror(error) + ".";
+      return false;
+    }
+  }
 
   // mode=rw opens an existing file only: SQLite never creates an empty database in its place.
   db.setDatabaseName(QStringLiteral("file:") + uriPath(target) + QStringLiteral("?mode=rw"));
@@ -91,14 +107,8 @@ bool SqliteDialect::open(QSqlDatabase& db, const std::string& target, std::strin
     db.close();
     return false;
   }
-  // The journal mode is kept in the file; setting it again is a no-op. A file on a medium that
-  // cannot hold the WAL keeps its mode and still works, with a note in the log.
-  if (!pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !pragma.next() ||
-      pragma.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
-    diagnostic = "The site database " + target + " could not be switched to WAL journal mode: " +
-                 (pragma.lastError().isValid() ? errorText(pragma.lastError())
-                                               : pragma.value(0).toString().toStdString());
-  }
+  // The journal mode (WAL for a site database) is kept in the file and set when the schema is made:
+  // opening never changes a file, which may be another application's database.
   return true;
 }
 

@@ -1,8 +1,9 @@
 #include "toolkit/Script.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+
+#include "com/Failure.h"
+#include "com/TextFile.h"
 
 namespace toolkit {
 
@@ -149,12 +150,13 @@ std::vector<ScriptStep> parseScript(std::string_view script) {
 }
 
 std::vector<ScriptStep> loadScript(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError(0, "cannot read the script " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScriptError(0, "cannot read the script " + file.string());
-  return parseScript(text.str());
+  std::string text;
+  try {
+    text = com::readTextFile(file);
+  } catch (const com::Failure& failure) {
+    throw ScriptError(0, "cannot read the script " + failure.description());
+  }
+  return parseScript(text);
 }
 
 }  // namespace toolkit

@@ -73,14 +73,31 @@ TEST(IniFile, WriteValueSavesAtOnceKeepingCommentsAndOrder) {
   }
 }
 
-TEST(IniFile, MissingFileIsAFailureNamingIt) {
+TEST(IniFile, UnusableFilesAreFailuresNamingThemAndTheCause) {
   TempFolder dir;
-  try {
-    meshost::IniFile::open(dir / "absent.ini");
-    FAIL() << "no failure";
-  } catch (const com::Failure& failure) {
-    EXPECT_EQ(failure.number(), 53);
-    EXPECT_NE(failure.description().find("absent.ini"), std::string::npos);
+  std::filesystem::create_directory(dir / "folder.ini");
+  writeFile(dir / "binary.ini", std::string("[Host]\nRootPath=/opt\0\x01\x02", 23));
+  writeFile(dir / "latin1.ini", "[Host]\nEnvironment=Caf\xE9\n");
+  struct Case {
+    const char* file;
+    int number;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"absent.ini", 53, "no such file"},
+      {"folder.ini", 75, "is a folder, not a file"},
+      {"binary.ini", 5, "is not a text file (a NUL byte at byte 20)"},
+      {"latin1.ini", 5, "is not UTF-8 text (at byte 22)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      meshost::IniFile::open(dir / c.file);
+      ADD_FAILURE() << "no failure";
+    } catch (const com::Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+      EXPECT_EQ(failure.description(), "INI file " + (dir / c.file).string() + ": " + c.cause);
+    }
   }
 }
 

@@ -22,8 +22,8 @@ class IniFile final : public com::ComObject<host::IniReader> {
   // Where a failed save is reported (the host's log once it exists); stderr until one is set.
   using FailureSink = std::function<void(const std::string& text)>;
 
-  // Reads the file at path. A missing or unreadable file raises failure 53 naming the path; a
-  // file that is no INI file raises failure 5 naming it.
+  // Reads the file at path. A missing file raises failure 53, a folder or an unreadable file 75,
+  // a binary file or one that is no INI file 5, each naming the path and the cause.
   explicit IniFile(std::filesystem::path path);
   ~IniFile() override;
   static com::Ref<IniFile> open(const std::filesystem::path& path);

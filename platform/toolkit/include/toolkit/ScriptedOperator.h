@@ -73,6 +73,11 @@ class ScriptedOperator : public QObject {
   const std::string& failure() const noexcept { return m_failure; }
   // Every step has been done (the operator still watches for windows left open).
   bool scriptDone() const noexcept { return m_running && m_next >= m_steps.size(); }
+  // The first step not done yet while the operator runs (nothing once every step is done): what a
+  // run that ended before the script did leaves over.
+  const ScriptStep* nextStep() const noexcept {
+    return m_running && m_next < m_steps.size() ? &m_steps[m_next] : nullptr;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
