@@ -2,7 +2,8 @@
 //   0  done (for run: the rule ran, whatever its result)
 //   1  the command failed (database error, module not registrable, ...)
 //   2  bad usage, or the host could not be set up (INI file missing, database not configured)
-//   3  run: the scripted operator failed, or the script ended with a window of the rule still open
+//   3  run: the scripted operator failed, the script ended with a window of the rule still open,
+//      or the rule ended before the script's last step
 //   4  run: the rule could not be created
 //   5  run: a call into the rule returned a failure
 //
@@ -33,8 +34,9 @@ inline const ExitStatus StatusOk{ExitOk, "done"};
 inline const ExitStatus StatusFailed{ExitFailed,
                                      "the command failed (database error, module not registrable, ...)"};
 inline const ExitStatus StatusUsage{ExitUsage, "bad usage, or the host could not be set up"};
-inline const ExitStatus StatusOperator{ExitOperator,
-                                       "the scripted operator failed, or the script left a window open"};
+inline const ExitStatus StatusOperator{
+    ExitOperator,
+    "the scripted operator failed, the script left a window open, or the rule ended before the script"};
 inline const ExitStatus StatusNotCreated{ExitNotCreated, "the rule could not be created"};
 inline const ExitStatus StatusRuleFailed{ExitRuleFailed, "a call into the rule returned a failure"};
 
