@@ -33,8 +33,9 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// Whole UTF-8 text: a line that ends inside a multi-byte character is not.
 bool isUtf8(const std::string& line) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
   return !decoder.hasError();
 }
@@ -66,9 +67,10 @@ CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
     ++lineNumber;
     if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!isUtf8(line))
-      com::raise(com::failures::InvalidArgument,
-                 "The caption file " + path + " is not UTF-8 text (line " + std::to_string(lineNumber) + ")");
+    if (!isUtf8(line)) {
+      warn(path, lineNumber, "not UTF-8 text");
+      continue;
+    }
     const std::string text = com::text::trim(line, com::text::SpacesAndTabs);
     if (text.empty() || text.front() == '#' || text.front() == ';') continue;
     if (text.front() == '[') {

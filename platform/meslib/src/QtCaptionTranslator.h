@@ -16,7 +16,9 @@
 // A key with no text ("Tag=") leaves the control alone, Tag="" blanks its caption; an empty part of
 // a "|" list leaves that header or entry alone. Keys are exact (case counts); section names are
 // not. Text boxes and the entries of other controls are never touched. Lines that are not
-// understood are reported as warnings on the console and skipped; the rest of the file counts.
+// understood, and lines that are not UTF-8 text (a byte that is not, or a line ending inside a
+// multi-byte character), are reported as warnings on the console and skipped; the rest of the
+// file counts.
 //
 // Each LoadCharset replaces the captions held so far; a file that cannot be read raises a failure
 // naming the path and keeps the captions loaded before.

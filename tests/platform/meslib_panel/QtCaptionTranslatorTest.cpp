@@ -1,6 +1,8 @@
 // The caption translator on real caption files in a temporary folder and a real window.
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -157,9 +159,6 @@ TEST_F(TranslatorTest, AFileThatCannotBeReadRaisesAFailureNamingItAndKeepsTheCap
   const std::vector<Case> cases{
       {folder.string() + "\\INI\\Charset_XX.ini", folder.string() + "/INI/Charset_XX.ini", 53},
       {folder.string() + "\\INI\\Charset_DIR.ini", folder.string() + "/INI/Charset_DIR.ini", 75},
-      // Saved in a legacy Chinese encoding instead of UTF-8.
-      {write("INI/Charset_LEGACY.ini", "[Captions]\nOK=\xBD\x54\xA9\x77\n"),
-       (folder / "INI/Charset_LEGACY.ini").string(), com::failures::InvalidArgument},
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.path);
@@ -172,6 +171,55 @@ TEST_F(TranslatorTest, AFileThatCannotBeReadRaisesAFailureNamingItAndKeepsTheCap
     }
     translate();
     EXPECT_EQ(caption("cmdOK"), "First");
+  }
+}
+
+// Warnings the translator writes while it lives.
+class Warnings {
+ public:
+  Warnings() {
+    s_lines.clear();
+    m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtWarningMsg) s_lines.push_back(text.toStdString());
+    });
+  }
+  ~Warnings() { qInstallMessageHandler(m_previous); }
+  const std::vector<std::string>& lines() const { return s_lines; }
+
+ private:
+  static inline std::vector<std::string> s_lines;
+  QtMessageHandler m_previous;
+};
+
+// A line that is not UTF-8 text is skipped with a warning that names it; the rest of the file
+// counts, as for any other line not understood.
+TEST_F(TranslatorTest, ALineThatIsNotUtf8IsSkippedWithAWarningAndTheRestCounts) {
+  struct Case {
+    const char* what;
+    std::string content;
+    int badLine;
+    std::string ok;  // cmdOK's caption afterwards
+  };
+  const std::vector<Case> cases{
+      {"a byte of a legacy encoding in a text", "[Captions]\nOK=\xBD\x54\xA9\x77\nCancel=No\n", 2, "OK"},
+      {"a byte that is not UTF-8 in a comment", "# \xFF\n[Captions]\nOK=Yes\nCancel=No\n", 1, "Yes"},
+      {"a line ending inside a multi-byte character", "[Captions]\nOK=\xE7\xA1\nCancel=No\n", 2, "OK"},
+      {"the last line ending inside one", "[Captions]\nCancel=No\nOK=\xE7\xA1", 3, "OK"},
+      {"a character written with too many bytes", "[Captions]\nOK=\xC0\xAF\nCancel=No\n", 2, "OK"},
+      {"whole characters around a broken one", "[Captions]\nOK=确\xE7\xA1定\nCancel=No\n", 2, "OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooser->Unload();
+    chooser->Load();
+    const std::string path = write("bytes.ini", c.content);
+    Warnings warnings;
+    load(path);
+    translate();
+    EXPECT_EQ(caption("cmdOK"), c.ok);
+    EXPECT_EQ(caption("cmdCancel"), "No");
+    ASSERT_EQ(warnings.lines().size(), 1u);
+    EXPECT_EQ(warnings.lines()[0], path + ":" + std::to_string(c.badLine) + ": not UTF-8 text; line skipped");
   }
 }
 
