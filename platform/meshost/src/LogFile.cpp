@@ -1,12 +1,9 @@
 #include "meshost/LogFile.h"
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <atomic>
-#include <iostream>
-
 #include "com/Failure.h"
+#include "meslib/LogFiles.h"
 
 namespace meshost {
 
@@ -14,26 +11,13 @@ namespace {
 
 constexpr std::int32_t PathFileAccessError = 75;
 
-std::string uniqueLoggerName() {
-  static std::atomic<unsigned> counter{0};
-  return "mes-host-log-" + std::to_string(++counter);
-}
-
 }  // namespace
 
 LogFile::LogFile(std::filesystem::path path, std::size_t maxBytes, std::size_t maxFiles)
     : m_path(std::filesystem::absolute(path)) {
   try {
-    if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path());
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(m_path.string(), maxBytes, maxFiles);
-    // Not registered with spdlog's global registry: every LogFile owns its logger.
-    m_logger = std::make_shared<spdlog::logger>(uniqueLoggerName(), std::move(sink));
-    m_logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
-    m_logger->set_level(spdlog::level::trace);
-    m_logger->flush_on(spdlog::level::trace);
-    m_logger->set_error_handler([path = m_path.string()](const std::string& message) {
-      std::cerr << "host: log " << path << ": " << message << std::endl;
-    });
+    // The file's one logger in the process, shared with the library's diagnostic lines.
+    m_logger = meslib::sharedLogFile(m_path, {maxBytes, maxFiles});
   } catch (const std::exception& e) {
     com::raise(PathFileAccessError, "log file cannot be opened: " + m_path.string() + ": " + e.what());
   }

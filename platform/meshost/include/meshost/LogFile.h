@@ -4,7 +4,10 @@
 // with L the level as given and TEXT exactly as given (leading spaces kept); a CR or LF inside TEXT
 // is written as a space, so one call is always one line. The file is rotated by size: when it
 // would pass maxBytes, host.log becomes host.1.log (host.1.log becomes host.2.log, ...), keeping
-// maxFiles old files.
+// maxFiles old files. The file's writer is the one the process shares among all writers of that
+// file (meslib/LogFiles.h: the site database's diagnostic lines go there too), so the lines keep
+// their order, the rotation counts them all, and the first writer's maxBytes and maxFiles hold.
+// A line the file does not take (a full disk) goes to stderr.
 #pragma once
 
 #include <cstddef>
