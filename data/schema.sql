@@ -204,6 +204,7 @@ CREATE TABLE FW_ATTRIBUTE_HISTORY (
   TXN_TIME  TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))
 );
 CREATE INDEX IX_FW_ATTRIBUTE_HISTORY_LOT ON FW_ATTRIBUTE_HISTORY (LOTID);
+CREATE INDEX IX_FW_ATTRIBUTE_HISTORY_TXN ON FW_ATTRIBUTE_HISTORY (HISTORY_ID);
 
 -- What the site sees of the host's lots: one row per lot, its scrap and ship flags (NULL when the
 -- lot has no such attribute) and the display columns, STEPNAME being the step the lot stands on.

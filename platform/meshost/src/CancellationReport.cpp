@@ -73,14 +73,10 @@ std::string wipConditions(const ReportFilter& filter, host::Values& values) {
   return where;
 }
 
-// The Lot_Scrap change to "N" that belongs to the WIP history record w: the host files a change
-// under the lot's latest WIP history record made at or before it.
+// The Lot_Scrap change to "N" made in the WIP history transaction w.
 constexpr const char* LotScrapChangeOfW =
     "(SELECT MIN(a2.ID) FROM FW_ATTRIBUTE_HISTORY a2"
-    " WHERE a2.LOTID = w.LOTID AND a2.NAME = 'Lot_Scrap' AND a2.NEW_VALUE = 'N'"
-    " AND a2.TXN_TIME >= w.TXN_TIME"
-    " AND NOT EXISTS (SELECT 1 FROM FW_WIP_HISTORY w2 WHERE w2.LOTID = w.LOTID"
-    " AND w2.HISTORY_ID > w.HISTORY_ID AND w2.TXN_TIME <= a2.TXN_TIME))";
+    " WHERE a2.HISTORY_ID = w.HISTORY_ID AND a2.NAME = 'Lot_Scrap' AND a2.NEW_VALUE = 'N')";
 
 struct Descriptions {
   std::string english, chinese;

@@ -58,11 +58,16 @@ class CancellationReport : public testing_support::ConnectedDatabase {
     if (s.writes.reason)
       db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)",
                      {s.key, s.reason, s.comment}, 0);
+    // The host ties the attribute change to the history record of its transaction.
+    const ado::Variant historyId =
+        s.writes.wip ? db->OpenRecordset("SELECT MAX(HISTORY_ID) FROM FW_WIP_HISTORY")->Field(0)
+                     : ado::Variant::null();
     if (s.writes.lotScrap)
       db->ExecuteSql(
-          "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, TXN_TIME) "
-          "VALUES (?, 'Lot_Scrap', 'Y', 'N', ?, ?)",
-          {s.lot, s.user, s.time}, 0);
+          "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, "
+          "TXN_TIME) "
+          "VALUES (?, 'Lot_Scrap', 'Y', 'N', ?, ?, ?)",
+          {s.lot, s.user, historyId, s.time}, 0);
     if (s.writes.scrap)
       db->ExecuteSql(
           "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, DELETEFLAG, "
@@ -125,9 +130,9 @@ TEST_F(CancellationReport, WhatIsMissingIsNamed) {
   int sequence = 200;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    db->ExecuteSql("DELETE FROM FW_ATTRIBUTE_HISTORY", {}, 0);
     db->ExecuteSql("DELETE FROM FW_WIP_HISTORY", {}, 0);
     db->ExecuteSql("DELETE FROM MES_TXN_REASON", {}, 0);
-    db->ExecuteSql("DELETE FROM FW_ATTRIBUTE_HISTORY", {}, 0);
     db->ExecuteSql("DELETE FROM MES_SCRAP", {}, 0);
     const std::string key = keyOf(++sequence, 1, "+++++++++++++++++WS02.01+");
     write({"LOT-2", "op02", "CS02", "2026-12-22 11:00:00", key, c.writes});
@@ -142,13 +147,13 @@ TEST_F(CancellationReport, WhatIsMissingIsNamed) {
   }
 }
 
-// Two presses on one lot: the first stopped after its history record, the second went through.
-// Each press's records stay with its own key, the attribute change with the later press.
+// Two presses on one lot in one second: the first stopped after its history record, the second went
+// through. Each press's records stay with its own key, the attribute change with the later press.
 TEST_F(CancellationReport, EachPressOfOneLotKeepsItsOwnRecords) {
   const std::string first = keyOf(300, 1, "++++++++++++++++WS01.1234+");
   const std::string second = keyOf(301, 2, "++++++++++++++++WS01.1234+");
   write({"LOT-3", "op01", "CS01", "2026-12-22 09:00:00", first, {true, false, false, false}});
-  write({"LOT-3", "op01", "CS02", "2026-12-22 09:00:07", second, {}});
+  write({"LOT-3", "op01", "CS02", "2026-12-22 09:00:00", second, {}});
   const auto rows = report();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].groupHisKey, first);

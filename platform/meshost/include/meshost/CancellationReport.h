@@ -5,9 +5,11 @@
 // A cancellation is a WIP history record of the rule OV_CancelScrap; a group history key found on
 // cancelled MES_SCRAP rows without such a record is reported as well, as a cancellation whose host
 // record is missing. A reason row alone is not taken for one: MES_TXN_REASON holds the reasons of
-// every rule. Records are joined only by a non-empty key, so a record without a key joins nothing.
+// every rule. Site records are joined only by a non-empty key, so a record without a key joins
+// nothing; the Lot_Scrap change is the one the host tied to the WIP history record (HISTORY_ID).
 //
-// The reads are indexed: the WIP history by rule and time (or by lot), the other tables by key.
+// The reads are indexed: the WIP history by rule and time (or by lot), the other tables by key or
+// by history record.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +66,7 @@ struct Cancellation {
   // Which records were found.
   bool hasWipHistory = false;
   bool hasReasonRow = false;
-  bool hasLotScrapChange = false;  // a change of Lot_Scrap to "N" tied to the WIP history record
+  bool hasLotScrapChange = false;  // a change of Lot_Scrap to "N" made in the WIP history transaction
   // What is missing, by the site's completeness checks; empty when the cancellation is complete.
   std::vector<CancellationRecord> missing;
   bool complete() const noexcept { return missing.empty(); }
