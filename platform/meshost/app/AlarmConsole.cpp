@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -181,7 +182,13 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
           break;
         }
       }
-      if (zmq::poll(items.data(), items.size(), std::chrono::milliseconds(wait)) <= 0) continue;
+      try {
+        if (zmq::poll(items.data(), items.size(), std::chrono::milliseconds(wait)) <= 0) continue;
+      } catch (const zmq::error_t& e) {
+        // A signal interrupts the wait; its byte in the pipe is seen by the next poll.
+        if (e.num() == EINTR) continue;
+        throw;
+      }
       if (items[0].revents & ZMQ_POLLIN) {
         std::cerr << "mes-alarms: stopped by a signal after " << shown << " message(s)" << std::endl;
         break;
