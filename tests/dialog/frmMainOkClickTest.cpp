@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogSite.h"
+#include "ForwardingMesDatabase.h"
 #include "com/ComObject.h"
 #include "com/Failure.h"
 #include "host/MesDatabase.h"
@@ -17,51 +18,30 @@
 namespace dialog_test {
 namespace {
 
-class WatchedDatabase final : public com::ComObject<host::MesDatabase> {
+// The rule's real database, with one operation failing when asked, noting what each server-time
+// call is given.
+class WatchedDatabase final : public test_support::ForwardingMesDatabase {
  public:
   static constexpr std::int32_t Fault = -1;
 
   WatchedDatabase(com::Ref<host::MesDatabase> real, std::string failing)
-      : m_real(std::move(real)), m_failing(std::move(failing)) {}
+      : ForwardingMesDatabase(std::move(real)), m_failing(std::move(failing)) {}
   std::vector<std::string> serverTimeArguments;  // what each GetServerTime call was given
 
-  std::string LogFileName() override { return m_real->LogFileName(); }
-  void SetLogFileName(const std::string& path) override { m_real->SetLogFileName(path); }
-  bool Connect(std::string& message, bool showErrors) override {
-    return m_real->Connect(message, showErrors);
-  }
-  com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values) override {
-    return m_real->OpenRecordset(query, values);
-  }
-  com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,
-                                         const std::string& condition, const host::Values& values,
-                                         const std::string& order) override {
-    return m_real->SelectRecords(table, fields, condition, values, order);
-  }
-  void UpdateRecords(const std::string& table, const host::Assignments& assignments,
-                     const std::string& condition, const host::Values& values, std::int32_t option) override {
-    m_real->UpdateRecords(table, assignments, condition, values, option);
-  }
-  void ExecuteSql(const std::string& statement, const host::Values& values, std::int32_t option) override {
-    m_real->ExecuteSql(statement, values, option);
-  }
   void BeginTrans() override {
     failIf("BeginTrans");
-    m_real->BeginTrans();
+    real().BeginTrans();
   }
-  void CommitTrans() override { m_real->CommitTrans(); }
-  void RollbackTrans() override { m_real->RollbackTrans(); }
   std::string GetServerTime(std::string& serverTime) override {
     serverTimeArguments.push_back(serverTime);
     failIf("GetServerTime");
-    return m_real->GetServerTime(serverTime);
+    return real().GetServerTime(serverTime);
   }
 
  private:
   void failIf(const char* operation) const {
     if (m_failing == operation) com::raise(Fault, std::string(operation) + " failed");
   }
-  com::Ref<host::MesDatabase> m_real;
   std::string m_failing;
 };
 

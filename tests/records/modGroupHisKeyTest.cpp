@@ -5,11 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ForwardingMesDatabase.h"
 #include "RecordsSite.h"
+#include "ado/Recordset.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
 #include "meshost/LogFile.h"
@@ -187,6 +191,156 @@ TEST(GroupHisKeyCodes, CodesOutOfTableOrder) {
   }
 }
 
+// Both code tables whole, in the order of comparison: every rule name with its code, and each
+// transaction name with its code whatever the letter case; a rule name in other letters is none.
+TEST(GroupHisKeyCodes, EveryNameOfBothTables) {
+  using Table = std::vector<std::pair<std::string, std::string>>;
+  const Table rules = {{"OV_InStepCheck", "001"},
+                       {"OV_OutStepCheck", "002"},
+                       {"OV_SingleMoveIn", "003"},
+                       {"OV_SingleMoveOut", "004"},
+                       {"OV_BatchMoveIn", "005"},
+                       {"OV_BatchMoveOut", "006"},
+                       {"OV_PLMoveIn", "007"},
+                       {"OV_PLMoveOut", "008"},
+                       {"OV_PHMoveIn", "009"},
+                       {"OV_EDC", "010"},
+                       {"OV_EXCESS", "011"},
+                       {"OV_StartLot", "020"},
+                       {"OV_Ship", "021"},
+                       {"OV_CancelShip", "022"},
+                       {"OV_CancelLot", "023"},
+                       {"OV_ScrapLot", "024"},
+                       {"OV_ChangeLotInformation", "025"},
+                       {"OV_ChangeEqpStatus", "026"},
+                       {"OV_ModifyWaferId", "027"},
+                       {"OV_ModifyFabLotId", "057"},
+                       {"OV_ChangeEqpComment", "058"},
+                       {"OV_ChangeHoldComment", "059"},
+                       {"OV_MotionCreate", "060"},
+                       {"OV_Split", "028"},
+                       {"OV_Merge", "029"},
+                       {"OV_Hold", "030"},
+                       {"OV_Release", "031"},
+                       {"OV_SplitRelease", "032"},
+                       {"OV_Scrap", "033"},
+                       {"OV_RepositionStep", "034"},
+                       {"OV_CancelMoveIn", "035"},
+                       {"OV_PrintReworkRunCard", "036"},
+                       {"OV_PrintHold", "037"},
+                       {"OV_Rework", "038"},
+                       {"OV_ReAssignLot", "039"},
+                       {"OV_WorkingInstruction", "040"},
+                       {"OV_FutureReposition", "041"},
+                       {"OV_FutureHold", "042"},
+                       {"OV_CancelFutureAction", "043"},
+                       {"OV_LotProperties", "044"},
+                       {"OV_LotQuery", "045"},
+                       {"OV_DispatchQuery", "046"},
+                       {"OV_WorkInstructionQuery", "047"},
+                       {"OV_EDCItemExport", "048"},
+                       {"OV_EqChangeMaterial", "049"},
+                       {"OV_StepDCModify", "050"},
+                       {"OV_CancelScrap", "051"},
+                       {"OV_ChangeSite", "052"},
+                       {"OV_IQCCreateSingle", "053"},
+                       {"OV_IQCCreateMulti", "054"},
+                       {"OV_IPQCCreate", "055"},
+                       {"OV_FQCCreate", "056"}};
+  const Table txns = {{"CREATELOT", "001"},
+                      {"MODIFYATTRIBUTEONLOTS", "002"},
+                      {"RECEIVELOTS", "003"},
+                      {"REASSIGNLOTS", "004"},
+                      {"SHIPLOTS", "005"},
+                      {"STARTLOT", "006"},
+                      {"ADDCOMMENT", "007"},
+                      {"ADJUSTQUANTITY", "008"},
+                      {"BONUSSUBCOMPONENTS", "009"},
+                      {"BONUSTOLOT", "010"},
+                      {"CHANGEID", "011"},
+                      {"CLEARFUTUREHOLD", "012"},
+                      {"CLEARFUTUREMERGE", "013"},
+                      {"CLEARFUTUREREPOSITION", "014"},
+                      {"COMPLETEREWORK", "015"},
+                      {"CONSUMEMATERIAL", "016"},
+                      {"DELETE", "017"},
+                      {"HOLD", "018"},
+                      {"IDENTIFYCOMPONENTS", "019"},
+                      {"INVENTORY", "020"},
+                      {"LOGWIPHISTORY", "021"},
+                      {"MERGE", "022"},
+                      {"MODIFYATTRIBUTE", "023"},
+                      {"MOVE", "024"},
+                      {"REASSIGN", "025"},
+                      {"RECORDDEFECT", "026"},
+                      {"RELEASE", "027"},
+                      {"REPOSITIONRULE", "028"},
+                      {"REPOSITIONSTEP", "029"},
+                      {"REWORK", "030"},
+                      {"SCRAP", "031"},
+                      {"SCRAPSUBCOMPONENTS", "032"},
+                      {"SETCOMPONENTATTRIBUTES", "033"},
+                      {"SPECIFYFUTUREHOLD", "034"},
+                      {"SPECIFYFUTUREREPOSITION", "035"},
+                      {"SPLITLOT", "036"},
+                      {"TERMINATE", "037"},
+                      {"TRACKIN", "038"},
+                      {"TRACKOUT", "039"},
+                      {"TRANSFERCOMPONENTS", "040"},
+                      {"UNTERMINATE", "041"},
+                      {"CHANGECAPABILITY", "042"},
+                      {"CHANGECAPACITY", "043"},
+                      {"CHANGESTATE", "044"},
+                      {"DECRESTICAPABILITY", "045"},
+                      {"INCRESTICAPABILITY", "046"},
+                      {"LOGEQPHISTORY", "047"},
+                      {"MODIFYATTRIBUTES", "048"},
+                      {"RESERVE", "050"},
+                      {"RESET", "051"},
+                      {"SPLITFOREQP", "052"},
+                      {"CANCELTRACKIN", "053"},
+                      {"REWORKWITHEQ", "054"},
+                      {"ADJUSTCURRENTQTY", "055"},
+                      {"ASSIGNMAGAZINE", "056"},
+                      {"SWIN", "057"},
+                      {"EECN", "058"},
+                      {"TAKEOVER", "059"},
+                      {"EAPCHANGESTATE", "049"},
+                      {"MODIFYWAFERID", "060"},
+                      {"MODIFYFABLOTID", "062"},
+                      {"CHANGEEQPCOMMENT", "063"},
+                      {"CHANGEHOLDCOMMENT", "064"},
+                      {"MOTIONCREATE", "066"},
+                      {"EXCESS", "EXCESS"},
+                      {"CHANGESITE", "061"}};
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto failureOf = [](const std::function<void()>& call) -> std::int32_t {
+    try {
+      call();
+    } catch (const com::Failure& failure) {
+      return failure.number();
+    }
+    return 0;
+  };
+  for (const auto& [name, code] : rules) {
+    EXPECT_EQ(GetRuleCode(name), code) << name;
+    EXPECT_EQ(failureOf([&] { GetRuleCode(lower(name)); }), 1001) << lower(name);
+    if (upper(name) != name)  // OV_EDC and OV_EXCESS are written in capitals
+      EXPECT_EQ(failureOf([&] { GetRuleCode(upper(name)); }), 1001) << upper(name);
+  }
+  for (const auto& [name, code] : txns) {
+    EXPECT_EQ(GetTxnCode(name), code) << name;
+    EXPECT_EQ(GetTxnCode(lower(name)), code) << lower(name);
+  }
+}
+
 TEST_F(GroupHisKey, CounterGetsAFifthDigitAt10000) {
   cancelScrapKey();
   gHisKeyCounter = 9999;
@@ -288,6 +442,37 @@ TEST_F(GroupHisKey, FailedSequenceQueryLeavesSequenceAndCounterAsTheyWere) {
   EXPECT_EQ(gHisKeySequence, "123");
   EXPECT_EQ(gHisKeyCounter, 1) << "a failed fetch must not restart the counter";
   EXPECT_EQ(cancelScrapKey(), "051.0000000000000000000000000123.021.0002.++++++++++++++++WS01.1234+");
+}
+
+// The site database answering the sequence query with a row whose value is NULL: the real
+// sequence table cannot hold one, so this database object answers that one query itself.
+class NullSequence final : public test_support::ForwardingMesDatabase {
+ public:
+  using ForwardingMesDatabase::ForwardingMesDatabase;
+  com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values) override {
+    if (query == "Select MesGroupHisKey.NextVal from dual")
+      return ado::Recordset::create({"NEXTVAL"}, {{ado::Variant::null()}});
+    return ForwardingMesDatabase::OpenRecordset(query, values);
+  }
+};
+
+TEST_F(GroupHisKey, ANullSequenceValueFailsTheFetchAndLeavesSequenceAndCounterAsTheyWere) {
+  const com::Ref<host::MesDatabase> real = gMesDb;
+  gMesDb = com::make<NullSequence>(real);
+  EXPECT_EQ(cancelScrapKey(), "");
+  EXPECT_EQ(errorLine(), 110);
+  EXPECT_EQ(lastErrorNumber(kModule, kProcedure), "94");
+  EXPECT_EQ(gHisKeySequence, "");
+  EXPECT_EQ(gHisKeyCounter, 0);
+
+  gMesDb = real;
+  EXPECT_EQ(fieldsOf(cancelScrapKey()).counter, "0001");
+  gMesDb = com::make<NullSequence>(real);
+  EXPECT_EQ(cancelScrapKey(true), "");
+  EXPECT_EQ(errorLine(), 70);
+  EXPECT_EQ(gHisKeySequence, "123");
+  EXPECT_EQ(gHisKeyCounter, 1) << "a failed fetch must not restart the counter";
+  gMesDb = real;
 }
 
 TEST_F(GroupHisKey, WithoutDatabaseObjectTheKeyIsEmpty) {
