@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -49,8 +50,17 @@ void checkItemColumn(const std::string& column) {
                                                    "\" is not a plain identifier; the panel refuses it");
 }
 
+// The most columns the panel shows: as many as a table of the site's server can have. A longer
+// list is no table's and would only keep the host busy building fields.
+constexpr std::size_t MaxColumns = 1000;
+
 // "A, B,C" -> {"A", "B", "C"}; blanks around the names are allowed, anything else is refused.
 std::vector<std::string> parseColumns(const std::string& columns) {
+  const auto count = static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',')) + 1;
+  if (count > MaxColumns)
+    com::raise(com::failures::InvalidArgument, "BasicInfo: the column list names " + std::to_string(count) +
+                                                   " columns; the panel shows at most " +
+                                                   std::to_string(MaxColumns));
   std::vector<std::string> names;
   std::size_t start = 0;
   while (true) {

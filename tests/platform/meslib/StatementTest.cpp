@@ -178,6 +178,78 @@ TEST_F(MesDatabaseStatements, RefusesStatementPartsThatAreNotPlainIdentifiers) {
   EXPECT_EQ(db->OpenRecordset("SELECT DELETEFLAG FROM MES_SCRAP")->Field(0).toText(), "N");
 }
 
+TEST_F(MesDatabaseStatements, FieldListsAndOrderClausesAreReadAsWritten) {
+  struct Case {
+    std::string fields;
+    std::string order;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {" * ", "", true},
+      {"SCRAP_ID ,\tDELETEFLAG", "  ", true},
+      {"SCRAP_ID", "order  by\nSCRAP_ID  ,  DELETEFLAG desc", true},
+      {"SCRAP_ID", "ORDER BY SCRAP_ID Asc, DELETEFLAG", true},
+      {"*, SCRAP_ID", "", false},
+      {"SCRAP_ID DELETEFLAG", "", false},
+      {"SCRAP_ID,", "", false},
+      {"1SCRAP_ID", "", false},
+      {"SCRAP_ID", "Order By", false},
+      {"SCRAP_ID", "OrderBy SCRAP_ID", false},
+      {"SCRAP_ID", "Order By SCRAP_ID ascending", false},
+      {"SCRAP_ID", "Order By SCRAP_ID asc desc", false},
+      {"SCRAP_ID", "Order By SCRAP_ID,", false},
+      {"SCRAP_ID", "Order By SCRAP_ID DESC1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields + " / " + c.order);
+    const auto failure = failureOf([&] { db->SelectRecords("MES_SCRAP", c.fields, "", {}, c.order); });
+    if (c.accepted)
+      EXPECT_FALSE(failure) << failure->description();
+    else
+      EXPECT_TRUE(failure && failure->number() == 5);
+  }
+}
+
+TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
+  // Texts of 30 to 200 KB: a check that backtracks or recurses over them runs out of stack.
+  std::string fields = "SCRAP_ID";
+  std::string order = "Order By SCRAP_ID";
+  while (fields.size() < 200000) fields += " ,  SCRAP_ID";
+  while (order.size() < 100000) order += ", SCRAP_ID desc";
+  const std::string blanks(100000, ' ');
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int failure;  // 0: none, else the failure's number
+  };
+  const Case cases[] = {
+      // Accepted by the checks; the engine has limits of its own on result columns and order terms.
+      {"long field list", [&] { db->SelectRecords("MES_SCRAP", fields, "", {}, ""); }, 1},
+      {"long field list refused at its end",
+       [&] { db->SelectRecords("MES_SCRAP", fields + ",", "", {}, ""); }, 5},
+      {"long order clause", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, order); }, 1},
+      {"long order clause refused at its end",
+       [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, order + " x"); }, 5},
+      {"blanks around a condition",
+       [&] {
+         db->SelectRecords("MES_SCRAP", "SCRAP_ID", blanks + "Where" + blanks + "1 = 1" + blanks, {}, "");
+       },
+       0},
+      {"sequence with long blanks",
+       [&] {
+         db->OpenRecordset("Select" + blanks + "MesGroupHisKey" + blanks + ".NextVal from dual" + blanks);
+       },
+       0},
+      {"long identifier as a table", [&] { db->SelectRecords(std::string(100000, 'T'), "*", "", {}, ""); },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto failure = failureOf(c.call);
+    EXPECT_EQ(failure ? failure->number() : 0, c.failure) << (failure ? failure->description() : "");
+  }
+}
+
 TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheStatementNotTheValues) {
   const std::string logBefore = logOf(file);
   auto failure = failureOf([&] {

@@ -353,6 +353,34 @@ TEST_F(PanelTest, SettingsThatAreNoPlainIdentifiersAreRefused) {
   }
 }
 
+TEST_F(PanelTest, TheColumnListIsBoundedByWhatATableCanHold) {
+  const auto list = [](std::size_t n) {
+    std::string names = "PRODUCT";
+    for (std::size_t i = 1; i < n; ++i) names += ",PRODUCT";
+    return names;
+  };
+  attach();
+  const Lot a = lot(0);
+  panel->Configure("LOTBROWSER", list(1000), "LOTID");
+  EXPECT_EQ(panel->LoadItem(a.id, site.database()), ado::Variant(true));
+  EXPECT_EQ(fields().size(), 1000u);
+  for (std::size_t n : {1001, 170000}) {
+    SCOPED_TRACE(n);
+    panel->Configure("LOTBROWSER", list(n), "LOTID");
+    try {
+      panel->LoadItem(a.id, site.database());
+      ADD_FAILURE() << "accepted";
+    } catch (const com::Failure& failure) {
+      EXPECT_EQ(failure.number(), com::failures::InvalidArgument);
+      EXPECT_EQ(failure.description(), "BasicInfo: the column list names " + std::to_string(n) +
+                                           " columns; the panel shows at most 1000");
+    }
+    // Attaching with such a list builds no fields at all.
+    panel->Attach(frame(), panelForm, 1, true);
+    EXPECT_TRUE(fields().empty());
+  }
+}
+
 TEST_F(PanelTest, SoundSettingsMayHaveBlanksAndAnOwner) {
   attach();
   const Lot a = lot(0);
