@@ -30,6 +30,15 @@ class HelpFormatter : public CLI::Formatter {
     return out.str();
   }
 
+  // A command in its program's list: the first paragraph of its description only.
+  std::string make_subcommand(const CLI::App* sub) const override {
+    const std::string description = sub->get_description();
+    std::ostringstream out;
+    CLI::detail::format_help(out, sub->get_display_name(true),
+                             description.substr(0, description.find("\n\n")), column_width_);
+    return out.str();
+  }
+
   std::string make_usage(const CLI::App* app, std::string name) const override {
     // The full name of a subcommand: "mes-host run", not "run".
     std::string full = app->get_name();

@@ -42,7 +42,8 @@ class CommandLine {
   // The exit statuses listed under the program's --help.
   void setExitStatuses(std::vector<ExitStatus> statuses);
 
-  // A subcommand: add its options to the answer. body runs when it is the command given.
+  // A subcommand: add its options to the answer. body runs when it is the command given. The
+  // program's list of commands shows the description up to its first blank line.
   CLI::App& addCommand(const std::string& name, const std::string& description,
                        std::vector<ExitStatus> statuses, Body body);
 

@@ -40,6 +40,7 @@ const Program Programs[] = {
     {MES_HOST_PROGRAM, "mes-host unregister", {"unregister"}},
     {MES_HOST_PROGRAM, "mes-host run", {"run"}},
     {MES_HOST_PROGRAM, "mes-host history", {"history"}},
+    {MES_HOST_PROGRAM, "mes-host report", {"report"}},
     {MES_ALARMS_PROGRAM, "mes-alarms", {}},
 };
 
