@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
+#include <utility>
 
 #include "com/Failure.h"
 #include "toolkit/Control.h"
@@ -373,18 +374,29 @@ void ListView::SetColumnHeader(std::int32_t column, const std::string& header) {
   headerItem()->setText(column, qs(header));
 }
 
+ListView::~ListView() {
+  qDeleteAll(m_waiting);
+}
+
 void ListView::Clear() {
+  qDeleteAll(m_waiting);
+  m_waiting.clear();
   clear();
 }
 
 std::int32_t ListView::AddRow(const std::string& text) {
-  // The texts are set before the row joins the list, so that adding it is one insertion.
+  // The texts are set before the row joins the list, so that adding it is one insertion; a hidden
+  // list keeps its new rows waiting and takes them in all at once (settle).
   auto* item = new QTreeWidgetItem;
   const QString cell = qs(text);
   item->setText(0, cell);
   item->setToolTip(0, cell);  // a text cut at the column's edge can still be read whole
-  addTopLevelItem(item);
-  return topLevelItemCount() - 1;  // appended at the end: no search for it
+  if (isVisible()) {
+    addTopLevelItem(item);
+  } else {
+    m_waiting.append(item);
+  }
+  return RowCount() - 1;  // appended at the end: no search for it
 }
 
 void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::string& text) {
@@ -398,7 +410,7 @@ void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::st
 }
 
 std::int32_t ListView::RowCount() const {
-  return topLevelItemCount();
+  return topLevelItemCount() + static_cast<std::int32_t>(m_waiting.size());
 }
 
 std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
@@ -418,11 +430,26 @@ void ListView::SetSelectedRow(std::int32_t index) {
     setCurrentItem(nullptr);
     return;
   }
-  setCurrentItem(row(index));
+  QTreeWidgetItem* item = row(index);
+  settle();
+  setCurrentItem(item);
 }
 
 void ListView::EnsureVisible(std::int32_t index) {
-  scrollToItem(row(index));
+  QTreeWidgetItem* item = row(index);
+  settle();
+  scrollToItem(item);
+}
+
+void ListView::showEvent(QShowEvent* event) {
+  settle();
+  QTreeWidget::showEvent(event);
+}
+
+void ListView::settle() {
+  if (m_waiting.isEmpty()) return;
+  const QList<QTreeWidgetItem*> rows = std::exchange(m_waiting, {});
+  addTopLevelItems(rows);
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -431,8 +458,9 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QTreeWidgetItem* ListView::row(std::int32_t index) const {
-  if (index < 0 || index >= topLevelItemCount()) com::raise(IndexOutOfBounds, "Index out of bounds");
-  return topLevelItem(index);
+  if (index < 0 || index >= RowCount()) com::raise(IndexOutOfBounds, "Index out of bounds");
+  const std::int32_t inserted = topLevelItemCount();
+  return index < inserted ? topLevelItem(index) : m_waiting[index - inserted];
 }
 
 }  // namespace toolkit

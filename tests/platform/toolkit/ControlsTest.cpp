@@ -248,23 +248,39 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
 }
 
 // Rows of the same text are told apart by place: AddRow answers each row's own index, and the
-// selected row is the one selected, not the first of its text. A list that is shown hears of
-// every cell change, so what it paints follows the cells.
+// selected row is the one selected, not the first of its text. Rows added while the list is
+// hidden are there for every member at once and in the tree once it is shown or a row is
+// selected. A list that is shown hears of every cell change, so what it paints follows the cells.
 TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
   auto form = com::make<MainForm>();
   form->Load();
   ListView& list = *form->lvwRows;
   list.Clear();
+  list.AddRow("dropped");
+  list.Clear();
+  EXPECT_EQ(list.RowCount(), 0);
   for (std::int32_t i = 0; i < 5; ++i) {
     EXPECT_EQ(list.AddRow(i % 2 ? "odd" : "even"), i);
     list.SetSubItem(i, 1, "cell " + std::to_string(i));
   }
+  EXPECT_EQ(list.RowCount(), 5);
+  EXPECT_EQ(list.RowText(3), "odd");
+  EXPECT_EQ(list.RowText(4, 1), "cell 4");
+  EXPECT_EQ(raisedNumber([&] { list.RowText(5); }), 35600);
   for (const std::int32_t row : {4, 1, 3, 0}) {
     list.SetSelectedRow(row);
     EXPECT_EQ(list.SelectedRow(), row);
   }
+  EXPECT_EQ(list.topLevelItemCount(), 5);
+  list.SetSelectedRow(-1);
+  EXPECT_EQ(list.AddRow("late"), 5);
+  list.SetSubItem(5, 1, "cell 5");
 
   form->Window()->show();
+  ASSERT_EQ(list.topLevelItemCount(), 6);
+  EXPECT_EQ(list.topLevelItem(5)->text(1), QStringLiteral("cell 5"));
+  EXPECT_EQ(list.topLevelItem(5)->toolTip(0), QStringLiteral("late"));
+  EXPECT_EQ(list.SelectedRow(), -1);
   int changes = 0;
   QObject::connect(&list, &QTreeWidget::itemChanged, [&] { ++changes; });
   list.SetSubItem(2, 1, "changed");

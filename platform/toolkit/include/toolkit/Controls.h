@@ -16,6 +16,7 @@
 class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
+class QShowEvent;
 class QPlainTextEdit;
 
 namespace toolkit {
@@ -109,10 +110,14 @@ class Frame : public QGroupBox {
 // A list in report form: columns with headers, rows whose first column is the row's text. Whole rows
 // are selected, one at a time. Rows are counted from 0; a row outside the list raises 35600.
 // DblClick is raised by every double-click on the list, also one beside the rows.
+// Rows added while the list is hidden wait outside the tree and join it in one insertion when the
+// list is shown or a row is selected or scrolled to; until then only the members below see them,
+// not QTreeWidget's own item functions.
 class ListView : public QTreeWidget {
   Q_OBJECT
  public:
   ListView(QWidget* parent, const std::string& name, const std::string& tag = {});
+  ~ListView() override;
   void AddColumn(const std::string& header, int widthTwips);
   std::int32_t ColumnCount() const;
   std::string ColumnHeader(std::int32_t column) const;
@@ -132,10 +137,13 @@ class ListView : public QTreeWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QTreeWidgetItem* row(std::int32_t index) const;
+  void settle();  // the waiting rows join the tree
   std::int32_t m_columns = 0;
+  QList<QTreeWidgetItem*> m_waiting;  // added while hidden; owned here until they join the tree
 };
 
 }  // namespace toolkit
