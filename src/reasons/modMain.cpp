@@ -167,9 +167,11 @@ void ShowReasonDetail(toolkit::Control<toolkit::ComboBox> lstReason) {
       proc.at(130);
       if (frmReason->SelectResult()) {
         proc.at(140);
+        // The chooser's code is read once: it cannot change while the entries are compared.
+        const std::string sChosen = frmReason->ReasonCode();
         for (std::int32_t i = 0; i < lstReason->ListCount(); ++i) {
           proc.at(150);
-          if (lstReason->List(i) == frmReason->ReasonCode()) {
+          if (lstReason->List(i) == sChosen) {
             proc.at(160);
             lstReason->SetListIndex(i);
             proc.at(170);
