@@ -2,6 +2,8 @@
 // program and command, usage errors on stderr with exit status 2, nothing done on the way.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "TestSupport.h"
 
 namespace {
@@ -64,6 +66,27 @@ TEST_F(CommandLine, HelpAndVersionOnStdoutForEveryProgramAndCommand) {
   EXPECT_EQ(run(MES_HOST_PROGRAM, {"run", "--help", "--no-such-option"}).exitCode, 0);
 }
 
+// Every option a --help shows is described in the program's manual page.
+TEST_F(CommandLine, TheManualPagesDescribeEveryOptionOfTheHelp) {
+  const std::regex option(R"((?:^|[ ,])(--[a-z][a-z-]*))");
+  for (const Program& program : Programs) {
+    SCOPED_TRACE(program.name);
+    const std::string binary = program.name.substr(0, program.name.find(' '));
+    const std::string page =
+        meshost_test::readFile(std::filesystem::path(MESHOST_DOCS_DIR) / "man" / (binary + ".1"));
+    ASSERT_FALSE(page.empty());
+    if (!program.command.empty())
+      EXPECT_TRUE(
+          std::regex_search(page, std::regex("\\n\\.BI? " + program.command.front().toStdString() + "\\b")));
+    const std::string help = run(program.path, QStringList(program.command) << "--help").out;
+    for (auto m = std::sregex_iterator(help.begin(), help.end(), option); m != std::sregex_iterator(); ++m) {
+      std::string roff = (*m)[1].str();
+      for (std::size_t at = 0; (at = roff.find('-', at)) != std::string::npos; at += 2) roff.insert(at, "\\");
+      EXPECT_NE(page.find(roff), std::string::npos) << (*m)[1].str() << " is not in " << binary << ".1";
+    }
+  }
+}
+
 TEST_F(CommandLine, HelpAndVersionDoNothingElse) {
   for (const QStringList& args : {QStringList{"init", "--demo", "--help"}, QStringList{"init", "--version"},
                                   QStringList{"register", "module.so", "--help"}}) {
@@ -95,11 +118,16 @@ TEST_F(CommandLine, UsageErrorsNameTheProblemOnStderrAndExit2) {
       {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot", "A", "B", "--ini", "host.ini"}, "B", "mes-host run"},
       {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot"}, "--lot", "mes-host run"},
       {MES_HOST_PROGRAM, {"history"}, "LOTID", "mes-host history"},
+      {MES_HOST_PROGRAM, {"report", "--format", "xml"}, "--format", "mes-host report"},
+      {MES_HOST_PROGRAM, {"report", "--from", "yesterday"}, "--from", "mes-host report"},
       {MES_ALARMS_PROGRAM, {}, "--endpoint", "mes-alarms"},
       {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--count", "0"}, "--count", "mes-alarms"},
       {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--count", "2x"}, "--count", "mes-alarms"},
       {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--timeout-ms", "-1"}, "--timeout-ms", "mes-alarms"},
       {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--bogus", "1"}, "--bogus", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--json", "--raw"}, "--raw", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--list", "--endpoint", "ipc://x"}, "--list", "mes-alarms"},
+      {MES_ALARMS_PROGRAM, {"--endpoint", "ipc://x", "--from", "2026-01-01"}, "--from", "mes-alarms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.helpFor + " " + c.args.join(' ').toStdString());
