@@ -18,6 +18,7 @@
 #include "meshost/Host.h"
 #include "meshost/HostObjects.h"
 #include "meshost/LogFile.h"
+#include "meshost/LotStore.h"
 #include "meshost/MessageBus.h"
 #include "meslib/MesLibrary.h"
 #include "rule/ModuleReferences.h"
@@ -268,6 +269,56 @@ TEST(Trace, WithoutLogWriterTheExitBlockFailsOutOfTheProcedure) {
   } catch (const com::Failure& failure) {
     EXPECT_EQ(failure.number(), 91);
   }
+}
+
+// The host's real message bus, noting for each alarm how many lines the log held when it was sent.
+// The moment of sending cannot be seen from a subscriber; the message still goes out on the bus.
+class BusNotingTheLog final : public com::ComObject<host::FwMessageBus> {
+ public:
+  BusNotingTheLog(com::Ref<host::FwMessageBus> real, const test_support::RuleWorkstation& ws)
+      : m_real(std::move(real)), m_ws(ws) {}
+  std::vector<std::size_t> logLinesAtEachSend;
+  void SendNoReply(const std::string& subject, const std::string& message) override {
+    logLinesAtEachSend.push_back(m_ws.logLines().size());
+    m_real->SendNoReply(subject, message);
+  }
+
+ private:
+  com::Ref<host::FwMessageBus> m_real;
+  const test_support::RuleWorkstation& m_ws;
+};
+
+TEST(Alarm, OneAlarmPerErrorBlockSentAfterTheBlocksLines) {
+  test_support::RuleWorkstation ws(
+      {.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = true});
+  ws.supplyRuleReferences();
+  const com::Ref<host::FwObjects> hostObjects = gFWObjects;
+  auto bus = com::make<BusNotingTheLog>(hostObjects->MessageBus(), ws);
+  gFWObjects = com::make<meshost::HostObjects>(std::make_shared<meshost::LotStore>(ws.host().database()),
+                                               hostObjects->UserManager(), bus, hostObjects->Client());
+
+  // A failing traced procedure: entry line, then the five lines of its block, then the alarm.
+  {
+    diagnostics::TracedProcedure proc("frmMain", "cmdOK_Click");
+    try {
+      proc.at(30);
+      proc.LogStart();
+      proc.at(220);
+      com::raise(-1, "server time unavailable");
+    } catch (...) {
+      proc.Fail();
+    }
+    proc.at(290);
+    proc.LogEnd();
+  }
+  EXPECT_EQ(bus->logLinesAtEachSend, (std::vector<std::size_t>{6}));
+  // A second block: its own alarm, again after all of its lines.
+  diagnostics::LogProcEnd("modMain", "GetReasonCodes", 5, "x", 150);
+  EXPECT_EQ(bus->logLinesAtEachSend, (std::vector<std::size_t>{6, 11}));
+  // A completion sends nothing.
+  diagnostics::LogProcEnd("modMain", "GetReasonCodes", 0, "", 150);
+  EXPECT_EQ(bus->logLinesAtEachSend.size(), 2u);
+  gFWObjects = nullptr;
 }
 
 TEST(Trace, IndentCountsCharactersNotBytes) {
