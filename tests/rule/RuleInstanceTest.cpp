@@ -2,12 +2,15 @@
 // references and the instance's fields can be looked at between the host's calls.
 #include "rule/RuleInstance.h"
 
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "RuleFixture.h"
 #include "com/ComObject.h"
+#include "com/Failure.h"
+#include "host/LogWriter.h"
 #include "meshost/HostObjects.h"
 #include "meshost/IniFile.h"
 #include "meshost/LogFile.h"
@@ -109,6 +112,90 @@ TEST(RuleInstance, APropertyWriteWithTheWrongObjectIsATypeMismatchAndKeepsTheRef
   // Writing no object clears the reference.
   EXPECT_EQ(rule->SetFWObjects(nullptr), com::S_OK);
   EXPECT_FALSE(gFWObjects);
+}
+
+// The host's real log, whose file name cannot be read: the one fault of PreExecute's statement
+// 60 that nothing real provokes. Every line still goes to the real log.
+class LogWithoutFileName final : public com::ComObject<host::LogWriter> {
+ public:
+  explicit LogWithoutFileName(com::Ref<host::LogWriter> real) : m_real(std::move(real)) {}
+  std::string LogFileName() override { com::raise(75, "Path/File access error"); }
+  void WriteLog(std::int32_t level, const std::string& text) override { m_real->WriteLog(level, text); }
+
+ private:
+  com::Ref<host::LogWriter> m_real;
+};
+
+// The "Error Line=" of each error block the procedure wrote.
+std::vector<std::string> errorLinesOf(const std::vector<std::string>& log, const std::string& procedure) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i + 2 < log.size(); ++i)
+    if (log[i] == "[3] {RuleInstance." + procedure + "} Completed with Error...") {
+      const auto at = log[i + 2].find("Error Line=");
+      lines.push_back(at == std::string::npos ? log[i + 2] : log[i + 2].substr(at + 11));
+    }
+  return lines;
+}
+
+// A failure in PreExecute or Execute is reported with the number of the statement it happened in;
+// the dialog is never shown and the result stays "CANCEL".
+TEST(RuleInstance, FailuresOfPreExecuteAndExecuteNameTheirStatement) {
+  struct Case {
+    const char* name;
+    std::string lotBasic;  // the [LotBasic] section of the host INI
+    std::function<void(RuleInstance&, Workstation&)> supplyAndFault;
+    const char* procedure;
+    const char* errorLine;
+  };
+  const std::string lotBasic = "[LotBasic]\nTable=LOTBROWSER\nColumns=LOTID,STATUS\nItemColumn=LOTID\n";
+  const std::vector<Case> cases = {
+      {"the log writer's file name cannot be read", lotBasic,
+       [](RuleInstance& rule, Workstation& ws) {
+         supply(rule, ws);
+         ASSERT_EQ(rule.SetLogFile(com::make<LogWithoutFileName>(ws.host().log()).get()), com::S_OK);
+       },
+       "PreExecute", "60"},
+      {"no INI reader for the home path", lotBasic,
+       [](RuleInstance& rule, Workstation& ws) {
+         supply(rule, ws);
+         ASSERT_EQ(rule.SetIniFile(nullptr), com::S_OK);
+       },
+       "Execute", "70"},
+      {"a panel table the site does not have",
+       "[LotBasic]\nTable=NO_SUCH_TABLE\nColumns=LOTID\nItemColumn=LOTID\n",
+       [](RuleInstance& rule, Workstation& ws) { supply(rule, ws); }, "Execute", "160"},
+      {"the lot no longer selected when the panel loads it", lotBasic,
+       [](RuleInstance& rule, Workstation& ws) {
+         supply(rule, ws);
+         ws.host().objects()->SetSelectedLot(nullptr);
+       },
+       "Execute", "160"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workstation ws({.captionFiles = true, .iniExtra = c.lotBasic + "[Language]\nLanguage=0\n"});
+    ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
+    com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+    bool accepted = false;
+    if (std::string(c.procedure) == "PreExecute") {
+      c.supplyAndFault(*rule, ws);
+      ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
+      EXPECT_FALSE(accepted);
+    } else {
+      supply(*rule, ws);
+      ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
+      ASSERT_TRUE(accepted);
+      c.supplyAndFault(*rule, ws);
+      rule_test::MessageBoxWatcher boxes;
+      ASSERT_EQ(rule->Execute(), com::S_OK);  // returns at once: the dialog is not shown
+      EXPECT_TRUE(boxes.shown().empty());
+      EXPECT_TRUE(RuleInstanceProbe::hasMainForm(*rule)) << "left loaded until the release";
+    }
+    const auto log = ws.logLines();
+    EXPECT_EQ(errorLinesOf(log, c.procedure), std::vector<std::string>{c.errorLine});
+    EXPECT_EQ(countLines(log, "{RuleInstance." + std::string(c.procedure) + "} Completed..."), 0u);
+    EXPECT_EQ(resultOf(*rule), "CANCEL");
+  }
 }
 
 TEST(RuleInstance, AfterExecuteTheDialogIsGoneAndOnlyTheTranslatorAndButtonWrapperStayUntilRelease) {
