@@ -139,9 +139,12 @@ std::vector<std::pair<std::int64_t, Cancellation>> hostCancellations(host::MesDa
   const std::string scrapWhere = wipConditions(filter, scrapValues);
   auto scraps = db.OpenRecordset(
       "SELECT w.HISTORY_ID, s.SCRAP_ID, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE"
-      " FROM FW_WIP_HISTORY w JOIN MES_SCRAP s ON s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY"
+      // CROSS JOIN keeps the history outside (an engine may otherwise walk every cancelled scrap).
+      " FROM FW_WIP_HISTORY w CROSS JOIN MES_SCRAP s"
       " WHERE " +
-          scrapWhere + " AND w.GROUPHISTKEY <> '' AND s.DELETEFLAG = 'Y' ORDER BY w.HISTORY_ID, s.SCRAP_ID",
+          scrapWhere +
+          " AND w.GROUPHISTKEY <> '' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY AND s.DELETEFLAG = 'Y'"
+          " ORDER BY w.HISTORY_ID, s.SCRAP_ID",
       scrapValues);
   std::map<std::int64_t, Cancellation*> byId;
   for (auto& [id, c] : rows) byId[id] = &c;
