@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "meshost/TerminalText.h"
+
 namespace meshost {
 
 namespace {
@@ -24,12 +26,6 @@ std::optional<long long> wholeNumber(const std::string& s) {
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (error != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
   return value;
-}
-
-std::string oneLine(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n') c = ' ';
-  return s;
 }
 
 }  // namespace
@@ -69,10 +65,10 @@ std::string alarmText(const AlarmMessage& alarm) {
   auto line = [](const char* name, const std::string& value) {
     std::string label = name;
     label.resize(13, ' ');
-    return "  " + label + oneLine(value) + "\n";
+    return "  " + label + terminalSafe(value) + "\n";
   };
   if (!alarm.isAlarm)
-    return alarm.receivedAt + "  message on " + alarm.endpoint + ", subject " + oneLine(alarm.subject) +
+    return alarm.receivedAt + "  message on " + alarm.endpoint + ", subject " + terminalSafe(alarm.subject) +
            "\n" + line("text", alarm.message) + "\n";
   std::string out = alarm.receivedAt + "  alarm from " + (alarm.clientId.empty() ? "?" : alarm.clientId) +
                     "  rule " + alarm.rule + "  on " + alarm.endpoint + "\n";

@@ -5,49 +5,18 @@
 #include <string_view>
 
 #include "ado/Recordset.h"
+#include "meshost/TerminalText.h"
 
 namespace meshost {
 
 namespace {
-
-// Texts from the database go to a terminal: control characters (C0, DEL and the C1 range) are
-// shown escaped, so that a comment cannot move the cursor, recolour or retitle the terminal, or
-// fake report lines.
-std::string escaped(std::string_view s) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += Hex[c >> 4];
-      out += Hex[c & 0xF];
-    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
-      const auto code = static_cast<unsigned char>(s[++i]);
-      out += "\\u00";
-      out += Hex[code >> 4];
-      out += Hex[code & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 std::string field(const ado::Recordset& rs, const char* name) {
   return rs.Field(name).toTextOrEmpty();
 }
 
 std::string quoted(const std::string& s) {
-  return "\"" + escaped(s) + "\"";
+  return "\"" + terminalSafe(s) + "\"";
 }
 
 }  // namespace
@@ -102,7 +71,7 @@ HistoryGroup& HistoryReport::group(const std::string& key) {
 }
 
 std::string HistoryReport::text() const {
-  const auto e = [](const std::string& s) { return escaped(s); };
+  const auto e = [](const std::string& s) { return terminalSafe(s); };
   std::string out = "History of lot " + e(m_lotId) + "\n";
   if (m_groups.empty()) return out + "  (no records)\n";
   for (const HistoryGroup& g : m_groups) {

@@ -7,6 +7,8 @@
 #include <csv.h>
 #include <nlohmann/json.hpp>
 
+#include "meshost/TerminalText.h"
+
 namespace meshost {
 
 namespace {
@@ -36,13 +38,6 @@ std::vector<std::string> scrapIds(const Cancellation& c) {
   std::vector<std::string> ids;
   for (const CancelledScrap& s : c.scraps) ids.push_back(std::to_string(s.scrapId));
   return ids;
-}
-
-// A line break inside a cell would break the table's rows.
-std::string oneLine(std::string s) {
-  for (char& ch : s)
-    if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
-  return s;
 }
 
 std::string padded(const std::string& s, std::size_t width) {
@@ -96,10 +91,20 @@ std::string reportTable(const std::vector<Cancellation>& rows) {
   std::size_t incomplete = 0;
   for (const Cancellation& c : rows) {
     incomplete += !c.complete();
-    cells.push_back({c.time, c.lotId, c.userName, c.workstation, c.reasonCode, oneLine(c.descriptionEng),
-                     oneLine(c.descriptionChi), oneLine(c.comment), joined(scrapIds(c), ","),
-                     c.complete() ? "complete" : "missing " + joined(missingNames(c), ", "),
-                     c.groupHisKey.empty() ? "(none)" : c.groupHisKey});
+    std::vector<std::string> row = {c.time,
+                                    c.lotId,
+                                    c.userName,
+                                    c.workstation,
+                                    c.reasonCode,
+                                    c.descriptionEng,
+                                    c.descriptionChi,
+                                    c.comment,
+                                    joined(scrapIds(c), ","),
+                                    c.complete() ? "complete" : "missing " + joined(missingNames(c), ", "),
+                                    c.groupHisKey.empty() ? "(none)" : c.groupHisKey};
+    // The texts come from the site database and go to a terminal.
+    for (std::string& cell : row) cell = terminalSafe(cell);
+    cells.push_back(std::move(row));
   }
   std::vector<std::size_t> widths;
   for (const std::string& h : headings) widths.push_back(displayWidth(h));

@@ -87,15 +87,16 @@ TEST(AlarmMessage, JsonIsOneObjectOnOneLine) {
 }
 
 TEST(AlarmMessage, TextShowsEachFieldOnItsOwnLine) {
-  const std::string text = meshost::alarmText(meshost::parseAlarm(
-      "2026-12-22 10:00:02.003", "ipc:///bus", "AlarmEvent",
-      "APP_Exception||frmMain|Init|120|OV_CancelScrap(WS01.1234)|2026-12-22 10:00:00|3021-two\nlines|"));
+  const std::string text =
+      meshost::alarmText(meshost::parseAlarm("2026-12-22 10:00:02.003", "ipc:///bus", "AlarmEvent",
+                                             "APP_Exception||frmMain|Init|120|OV_CancelScrap(WS01.1234)|2026-"
+                                             "12-22 10:00:00|3021-two\nlines \x1B[2J|"));
   EXPECT_EQ(text,
             "2026-12-22 10:00:02.003  alarm from WS01.1234  rule OV_CancelScrap  on ipc:///bus\n"
             "  procedure    frmMain.Init\n"
             "  statement    120\n"
             "  error        3021\n"
-            "  description  two lines\n"
+            "  description  two\\nlines \\x1B[2J\n"
             "  server time  2026-12-22 10:00:00\n"
             "\n");
 }

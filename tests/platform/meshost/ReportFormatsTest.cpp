@@ -32,6 +32,7 @@ std::vector<Cancellation> sampleRows() {
   halfDone.time = "2026-12-22 11:00:00";
   halfDone.lotId = "LOT-D001";
   halfDone.userName = "王小明";
+  halfDone.comment = "\x1B]0;pwned\x07";
   halfDone.reasonCode = "CS02";
   halfDone.groupHisKey = "051.0000000000000000000000000122.021.0001.+++++++++++++++++WS02.01+";
   halfDone.workstation = "WS02.01";
@@ -123,8 +124,9 @@ TEST(ReportFormats, TableColumnsLineUpByDisplayWidth) {
   const std::size_t at = columnOf(lines[0], "Workstation");
   EXPECT_EQ(columnOf(lines[1], "WS01.1234"), at);
   EXPECT_EQ(columnOf(lines[2], "WS02.01"), at);  // after the user 王小明
-  // A line break inside a comment stays inside its cell.
-  EXPECT_NE(lines[1].find("line one  line \"two\""), std::string::npos);
+  // A line break inside a comment stays inside its cell, and no control character reaches the terminal.
+  EXPECT_NE(lines[1].find("line one\\r\\nline \"two\""), std::string::npos);
+  EXPECT_NE(lines[2].find("\\x1B]0;pwned\\x07"), std::string::npos);
   EXPECT_NE(lines[2].find("missing MES_TXN_REASON, MES_SCRAP"), std::string::npos);
   EXPECT_NE(lines[1].find("complete"), std::string::npos);
 }

@@ -1,7 +1,7 @@
 // ReportFormats: a cancellation report as a table for people, as CSV (RFC 4180: every field
 // quoted, CRLF line ends, a header row) and as a JSON array of objects. Texts stay UTF-8 as they
-// are in the database; CSV and JSON keep line breaks inside a field, the table shows them as
-// blanks. The CSV header names and the JSON member names are the same:
+// are in the database; CSV and JSON keep line breaks inside a field, the table shows every control
+// character escaped (\n, \xHH, ...), as terminalSafe does. The CSV header names and the JSON member names are the same:
 //   time, lot, user, workstation, reason_code, description_eng, description_chi, comment,
 //   group_history_key, scraps, complete, missing
 // In CSV, scraps are the cancelled scrap ids and missing the missing records, each list joined
