@@ -15,7 +15,7 @@ class HelpFormatter : public CLI::Formatter {
   HelpFormatter() {
     label("Positionals", "Arguments");
     label("SUBCOMMAND", "COMMAND");
-    column_width(26);
+    column_width(30);
   }
 
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
@@ -28,6 +28,15 @@ class HelpFormatter : public CLI::Formatter {
     const std::string footer = make_footer(app);
     if (!footer.empty()) out << '\n' << footer;
     return out.str();
+  }
+
+  // "-h, --help" and "    --version", as manual pages write an option's names.
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string names = CLI::Formatter::make_option_name(option, positional);
+    for (std::size_t at = 0; (at = names.find(',', at)) != std::string::npos; at += 2)
+      names.insert(at + 1, " ");
+    if (!positional && option->get_snames().empty()) names.insert(0, "    ");
+    return names;
   }
 
   // A command in its program's list: the first paragraph of its description only.
