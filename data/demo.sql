@@ -30,8 +30,6 @@
 -- Items: CST-0001, CST-0002 (carriers), EQP-ETCH-01 (equipment).
 -- The sequence MesGroupHisKey stands at 120: the next group history key uses 121.
 
-PRAGMA foreign_keys = ON;
-
 BEGIN;
 
 INSERT INTO ERP_EMPLOYEE (EMP_NO, NAME_IN_CHINESE, NAME_IN_ENGLISH, DEPARTMENT) VALUES
@@ -71,20 +69,20 @@ INSERT INTO FW_LOT (LOTID, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY) VALUES
   ('LOT-C003', 'Shipped',    3, 'IMG-3600C', 25),
   ('LOT-D001', 'Active',     1, 'IMG-1200A', 20);
 
-INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE) VALUES
-  ('LOT-A001', 'Lot_Scrap', 'Y'),
-  ('LOT-A002', 'Lot_Scrap', 'Y'),
-  ('LOT-A003', 'Lot_Scrap', 'Y'),
-  ('LOT-A004', 'Lot_Scrap', 'Y'),
-  ('LOT-B001', 'Lot_Scrap', 'N'),
-  ('LOT-B002', 'Lot_Scrap', 'Y'),
-  ('LOT-B003', 'Lot_Scrap', 'Y'),
-  ('LOT-C001', 'Lot_Scrap', 'N'),
-  ('LOT-C002', 'Lot_Scrap', 'Y'),
-  ('LOT-C003', 'Lot_Scrap', 'N'),
-  ('LOT-C003', 'ShipFlag',  'Y'),
-  ('LOT-A001', 'Priority',  '2'),
-  ('LOT-D001', 'Priority',  '3');
+INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE, POSITION) VALUES
+  ('LOT-A001', 'Lot_Scrap', 'Y', 1),
+  ('LOT-A002', 'Lot_Scrap', 'Y', 1),
+  ('LOT-A003', 'Lot_Scrap', 'Y', 1),
+  ('LOT-A004', 'Lot_Scrap', 'Y', 1),
+  ('LOT-B001', 'Lot_Scrap', 'N', 1),
+  ('LOT-B002', 'Lot_Scrap', 'Y', 1),
+  ('LOT-B003', 'Lot_Scrap', 'Y', 1),
+  ('LOT-C001', 'Lot_Scrap', 'N', 1),
+  ('LOT-C002', 'Lot_Scrap', 'Y', 1),
+  ('LOT-C003', 'Lot_Scrap', 'N', 1),
+  ('LOT-C003', 'ShipFlag',  'Y', 2),
+  ('LOT-A001', 'Priority',  '2', 2),
+  ('LOT-D001', 'Priority',  '3', 1);
 
 -- Route: PHOTO-010, ETCH-020, INSP-030 (C001 and C003 stand on their last step).
 INSERT INTO FW_LOT_STEP (LOTID, POSITION, NAME, RULE_INDEX) VALUES

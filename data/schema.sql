@@ -139,11 +139,13 @@ CREATE TABLE FW_LOT (
 );
 CREATE INDEX IX_FW_LOT_STATUS ON FW_LOT (STATUS);
 
--- One row per attribute of a lot (Lot_Scrap, ShipFlag, ...).
+-- One row per attribute of a lot (Lot_Scrap, ShipFlag, ...); POSITION, from 1, keeps the order in
+-- which the lot's attributes were added.
 CREATE TABLE FW_LOT_ATTRIBUTE (
-  LOTID TEXT NOT NULL REFERENCES FW_LOT (LOTID) ON DELETE CASCADE,
-  NAME  TEXT NOT NULL,
-  VALUE TEXT,
+  LOTID    TEXT    NOT NULL REFERENCES FW_LOT (LOTID) ON DELETE CASCADE,
+  NAME     TEXT    NOT NULL,
+  VALUE    TEXT,
+  POSITION INTEGER NOT NULL CHECK (POSITION >= 1),
   PRIMARY KEY (LOTID, NAME)
 );
 

@@ -49,7 +49,7 @@ std::optional<LotRecord> LotStore::findLot(const std::string& lotId) const {
 
 LotStore::Attributes LotStore::attributes(const std::string& lotId) const {
   auto rs = m_database->OpenRecordset(
-      "SELECT NAME, VALUE FROM FW_LOT_ATTRIBUTE WHERE LOTID = ? ORDER BY ROWID", {lotId});
+      "SELECT NAME, VALUE FROM FW_LOT_ATTRIBUTE WHERE LOTID = ? ORDER BY POSITION", {lotId});
   Attributes result;
   for (; !rs->Eof(); rs->MoveNext()) result.emplace_back(text(*rs, "NAME"), text(*rs, "VALUE"));
   return result;
@@ -180,8 +180,10 @@ void LotStore::setAttribute(const std::string& lotId, const std::string& name, c
     m_database->ExecuteSql("UPDATE FW_LOT_ATTRIBUTE SET VALUE = ? WHERE LOTID = ? AND NAME = ?",
                            {value, lotId, name}, 0);
   else
-    m_database->ExecuteSql("INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE) VALUES (?, ?, ?)",
-                           {lotId, name, value}, 0);
+    m_database->ExecuteSql(
+        "INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE, POSITION) "
+        "SELECT ?, ?, ?, COALESCE(MAX(POSITION), 0) + 1 FROM FW_LOT_ATTRIBUTE WHERE LOTID = ?",
+        {lotId, name, value, lotId}, 0);
 }
 
 void LotStore::addStep(const std::string& lotId, const std::string& stepName, std::int32_t ruleIndex,

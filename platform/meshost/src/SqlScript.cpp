@@ -43,6 +43,19 @@ bool onlyCommentsOrBlanks(std::string_view statement) {
   return true;
 }
 
+bool isWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The length of the dollar-quote tag ("$$", "$body$") that starts at, or 0 when none does there.
+std::size_t dollarTag(std::string_view text, std::size_t at) {
+  if (text[at] != '$' || (at > 0 && isWordChar(text[at - 1]))) return 0;
+  std::size_t i = at + 1;
+  if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return 0;  // $1: a parameter
+  while (i < text.size() && isWordChar(text[i])) ++i;
+  return i < text.size() && text[i] == '$' ? i - at + 1 : 0;
+}
+
 }  // namespace
 
 std::vector<std::string> splitSqlScript(std::string_view script) {
@@ -82,6 +95,10 @@ std::vector<std::string> splitSqlScript(std::string_view script) {
         ++i;
       }
       ++i;
+    } else if (const std::size_t tag = dollarTag(script, i); tag > 0) {
+      // A dollar-quoted body ($$ ... $$ or $name$ ... $name$) runs to the same tag.
+      const std::size_t end = script.find(script.substr(i, tag), i + tag);
+      i = end == std::string_view::npos ? script.size() : end + tag;
     } else if (script.substr(i, 2) == "--") {
       const std::size_t end = script.find('\n', i);
       i = end == std::string_view::npos ? script.size() : end + 1;

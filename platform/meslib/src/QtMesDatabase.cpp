@@ -9,20 +9,22 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "DiagnosticLog.h"
 #include "SqlText.h"
 #include "com/Failure.h"
+#include "meslib/DatabaseSetting.h"
 
 namespace meslib {
 namespace {
 
 // ADO's number for an operation on a closed connection.
 constexpr std::int32_t kConnectionClosed = 3704;
-// Native number reported when the driver gives none.
-constexpr std::int32_t kNoNativeNumber = -1;
+// Runs of a statement outside a transaction that a concurrent statement got in the way of.
+constexpr int kConflictAttempts = 3;
 
 std::string uniqueConnectionName() {
   static std::atomic<unsigned long long> next{0};
@@ -68,19 +70,6 @@ ado::Variant fromQt(const QVariant& value) {
   }
 }
 
-std::int32_t nativeNumber(const QSqlError& error) {
-  bool ok = false;
-  const int number = error.nativeErrorCode().toInt(&ok);
-  return ok ? number : kNoNativeNumber;
-}
-
-std::string errorText(const QSqlError& error) {
-  QString text = error.databaseText();
-  if (text.isEmpty()) text = error.driverText();
-  if (text.isEmpty()) text = QStringLiteral("unknown database error");
-  return text.toStdString();
-}
-
 }  // namespace
 
 QtMesDatabase::QtMesDatabase() : m_connectionName(uniqueConnectionName()) {}
@@ -120,18 +109,14 @@ bool QtMesDatabase::Connect(std::string& message, bool /*showErrors*/) {
     return false;
   };
 
-  const char* setting = std::getenv("MES_DATABASE");
-  if (!setting || !*setting)
+  const char* value = std::getenv("MES_DATABASE");
+  if (!value || !*value)
     return refuseConnection("The site database is not configured: MES_DATABASE is not set.");
-  // The setting may one day carry credentials of a server engine: nothing of it but the file name
-  // of the embedded engine is ever repeated in a message or a log line.
-  const std::string target(setting);
-  const auto colon = target.find(':');
-  if (colon != std::string::npos)
-    m_dialect = SqlDialect::forEngine(std::string_view(target).substr(0, colon));
-  if (!m_dialect)
-    return refuseConnection(
-        "MES_DATABASE names a database engine this station does not support (expected sqlite:PATH).");
+  // The setting may carry a password: only setting.shown() is ever repeated in a message or a log.
+  std::string error;
+  const std::optional<DatabaseSetting> setting = parseDatabaseSetting(value, error);
+  if (!setting) return refuseConnection(error);
+  m_dialect = SqlDialect::forEngine(setting->engine);
 
   const QString driver = QString::fromLatin1(m_dialect->driverName());
   if (!QSqlDatabase::isDriverAvailable(driver)) {
@@ -141,7 +126,7 @@ bool QtMesDatabase::Connect(std::string& message, bool /*showErrors*/) {
   }
   m_db = QSqlDatabase::addDatabase(driver, QString::fromStdString(m_connectionName));
   std::string text, detail;
-  const bool opened = m_dialect->open(m_db, target.substr(colon + 1), text, detail);
+  const bool opened = m_dialect->open(m_db, *setting, text, detail);
   if (!opened) return refuseConnection(text, detail);
   if (!detail.empty()) diagnostic(detail);
   return true;
@@ -160,8 +145,8 @@ void QtMesDatabase::diagnostic(const std::string& text) const {
 
 void QtMesDatabase::raiseDatabaseError(const QSqlError& error, const std::string& statement,
                                        const char* operation) {
-  const std::int32_t number = nativeNumber(error);
-  const std::string text = errorText(error);
+  const std::int32_t number = m_dialect->errorNumber(error);
+  const std::string text = m_dialect->errorText(error);
   diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
              "; statement: " + statement);
   com::raise(number, text);
@@ -176,10 +161,37 @@ void QtMesDatabase::refuse(const char* operation, const std::string& what, const
 void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, const host::Values& values,
                             const char* operation) {
   query.setForwardOnly(true);
-  if (!query.prepare(QString::fromStdString(statement)))
-    raiseDatabaseError(query.lastError(), statement, operation);
-  for (const ado::Variant& value : values) query.addBindValue(toQt(value));
-  if (!query.exec()) raiseDatabaseError(query.lastError(), statement, operation);
+  // A statement with values is always prepared; one without goes as it is where the engine cannot
+  // prepare it. Text that holds more than one statement is refused either way: a server engine's
+  // driver would run the statements after the first one as they are.
+  const bool prepared = !values.empty() || !m_dialect->sendsUnprepared(statement);
+  if (!m_dialect->isOneStatement(statement)) {
+    const std::string text = std::string(operation) + " refused more than one statement in one call";
+    diagnostic(text + "; statement: " + statement);
+    com::raise(com::failures::InvalidArgument, text);
+  }
+  if (prepared) {
+    if (!query.prepare(QString::fromStdString(statement)))
+      raiseDatabaseError(query.lastError(), statement, operation);
+  }
+  for (int attempt = 1;; ++attempt) {
+    bool done = false;
+    if (prepared) {
+      for (int i = 0; i < static_cast<int>(values.size()); ++i)
+        query.bindValue(i, toQt(values[static_cast<std::size_t>(i)]));
+      done = query.exec();
+    } else {
+      done = query.exec(QString::fromStdString(statement));
+    }
+    if (done) return;
+    // Outside a transaction the statement is all there is to repeat; inside one, the whole
+    // transaction would have to be, so the failure goes to the caller.
+    const QSqlError error = query.lastError();
+    if (m_inTransaction || attempt == kConflictAttempts || !m_dialect->isConflict(error))
+      raiseDatabaseError(error, statement, operation);
+    diagnostic(std::string(operation) + ": run again after a conflict with another connection (" +
+               m_dialect->errorText(error) + "); statement: " + statement);
+  }
 }
 
 com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, const host::Values& values,
@@ -289,6 +301,13 @@ void QtMesDatabase::CommitTrans() {
   constexpr const char* operation = "CommitTrans";
   requireOpen(operation);
   QSqlQuery q(m_db);
+  std::int32_t number = 0;
+  std::string text;
+  if (!m_inTransaction && m_dialect->commitWithoutTransaction(number, text)) {
+    // The engine would only warn: a commit that commits nothing is the caller's fault all the same.
+    diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text);
+    com::raise(number, text);
+  }
   execute(q, "COMMIT", {}, operation);  // a failed commit leaves the transaction open for a rollback
   m_inTransaction = false;
 }

@@ -1,24 +1,34 @@
 #include "SqlDialect.h"
 
+#include <QSqlError>
+#include <QString>
+
+#include "PostgresDialect.h"
 #include "SqliteDialect.h"
 
 namespace meslib {
-namespace {
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+std::unique_ptr<SqlDialect> SqlDialect::forEngine(DatabaseSetting::Engine engine) {
+  switch (engine) {
+    case DatabaseSetting::Engine::Sqlite:
+      return std::make_unique<SqliteDialect>();
+    case DatabaseSetting::Engine::Postgresql:
+      return std::make_unique<PostgresDialect>();
   }
-  return true;
+  return nullptr;
 }
 
-}  // namespace
+std::int32_t SqlDialect::errorNumber(const QSqlError& error) const {
+  bool ok = false;
+  const int number = error.nativeErrorCode().toInt(&ok);
+  return ok ? number : -1;
+}
 
-std::unique_ptr<SqlDialect> SqlDialect::forEngine(std::string_view engine) {
-  if (sameNoCase(engine, "sqlite")) return std::make_unique<SqliteDialect>();
-  return nullptr;
+std::string SqlDialect::errorText(const QSqlError& error) const {
+  QString text = error.databaseText();
+  if (text.isEmpty()) text = error.driverText();
+  if (text.isEmpty()) text = QStringLiteral("unknown database error");
+  return text.toStdString();
 }
 
 }  // namespace meslib

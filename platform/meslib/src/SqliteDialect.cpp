@@ -33,15 +33,11 @@ QString uriPath(const std::string& path) {
   return out;
 }
 
-std::string errorText(const QSqlError& error) {
-  const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-  return text.toStdString();
-}
-
 }  // namespace
 
-bool SqliteDialect::open(QSqlDatabase& db, const std::string& target, std::string& message,
+bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
                          std::string& diagnostic) const {
+  const std::string& target = setting.path;
   if (target.empty()) {
     message = "MES_DATABASE names no database file after \"sqlite:\".";
     return false;

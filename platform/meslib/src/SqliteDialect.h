@@ -9,7 +9,7 @@ namespace meslib {
 class SqliteDialect final : public SqlDialect {
  public:
   const char* driverName() const override { return "QSQLITE"; }
-  bool open(QSqlDatabase& db, const std::string& target, std::string& message,
+  bool open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
             std::string& diagnostic) const override;
   // Takes the write lock at once, so a transaction that reads before it writes never fails on a
   // snapshot that another connection has moved past; it waits for the lock up to the busy timeout.

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(SqlScript, SplitsAtSemicolonsOutsideTextsCommentsAndTriggerBodies) {
+TEST(SqlScript, SplitsAtSemicolonsOutsideTextsCommentsAndBodies) {
   struct Case {
     const char* name;
     const char* script;
@@ -30,6 +30,18 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideTextsCommentsAndTriggerBodies) {
        "BEGIN;\nCREATE TABLE b (y);\nCOMMIT;",
        {"BEGIN", "CREATE TABLE b (y)", "COMMIT"}},
       {"empty statements left out", ";;\n  ;SELECT 1", {"SELECT 1"}},
+      {"dollar-quoted function body",
+       "CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n  RAISE EXCEPTION "
+       "'no';\nEND\n$$;\n"
+       "SELECT 1;",
+       {"CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n  RAISE EXCEPTION 'no';\nEND\n$$",
+        "SELECT 1"}},
+      {"named dollar tag holding $$",
+       "SELECT $body$ a; $$ b; $body$;SELECT 2;",
+       {"SELECT $body$ a; $$ b; $body$", "SELECT 2"}},
+      {"parameters and names with $ are no quotes",
+       "SELECT $1, a$b$c FROM t;SELECT 2;",
+       {"SELECT $1, a$b$c FROM t", "SELECT 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,7 +11,8 @@
 namespace meshost {
 
 // The statements of a script, without their final ";". A ";" ends a statement unless it is inside
-// a quoted text or identifier, a comment, or the BEGIN ... END body of a CREATE TRIGGER. Comments
+// a quoted text or identifier, a dollar-quoted body ($$ ... $$, $tag$ ... $tag$), a comment, or the
+// BEGIN ... END body of a CREATE TRIGGER. Comments
 // ("-- ..." to the line end, "/* ... */") are kept inside statements; statements that hold nothing
 // else are left out.
 std::vector<std::string> splitSqlScript(std::string_view script);
