@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "com/Failure.h"
 #include "com/Loader.h"
 #include "meshost/HistoryReport.h"
 #include "meshost/Host.h"
+#include "meshost/HostFailures.h"
 #include "meshost/LotStore.h"
-#include "meshost/SqlScript.h"
+#include "meshost/SiteInit.h"
+#include "meslib/DatabaseSetting.h"
 #include "meslib/MesLibrary.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Script.h"
@@ -21,6 +24,7 @@
 
 namespace meshost::embedded {
 extern const char SchemaSql[];
+extern const char SchemaPostgresqlSql[];
 extern const char DemoSql[];
 }  // namespace meshost::embedded
 
@@ -82,29 +86,25 @@ int initUnguarded(bool demo, int& argc, char** argv) {
               << std::endl;
     return ExitUsage;
   }
-  const std::string setting = std::getenv("MES_DATABASE");
-  if (setting.rfind("sqlite:", 0) != 0 || setting.size() == 7) {
-    std::cerr << "mes-host: init creates SQLite site databases only: MES_DATABASE must be sqlite:PATH"
-              << std::endl;
-    return ExitUsage;
-  }
-  const std::filesystem::path file = setting.substr(7);
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error) ||
-      !std::filesystem::is_directory(file.parent_path(), error)) {
-    std::cerr << "mes-host: MES_DATABASE names no usable file: " << file.string()
-              << (std::filesystem::is_directory(file, error) ? " is a folder" : ": its folder does not exist")
-              << std::endl;
+  std::string error;
+  const std::optional<meslib::DatabaseSetting> setting =
+      meslib::parseDatabaseSetting(std::getenv("MES_DATABASE"), error);
+  if (!setting) {
+    std::cerr << "mes-host: " << error << std::endl;
     return ExitUsage;
   }
   try {
-    runSqlScriptOnFile(file, embedded::SchemaSql);
-    if (demo) runSqlScriptOnFile(file, embedded::DemoSql);
+    initSiteDatabase(*setting, {embedded::SchemaSql, embedded::SchemaPostgresqlSql,
+                                demo ? std::optional<std::string_view>(embedded::DemoSql) : std::nullopt});
   } catch (const com::Failure& failure) {
+    if (failure.number() == failures::SiteNotOpened) {
+      std::cerr << "mes-host: " << failure.description() << std::endl;
+      return ExitUsage;
+    }
     printFailure(demo ? "init --demo failed" : "init failed", failure);
     return ExitFailed;
   }
-  std::cout << (demo ? "schema and demo data created in " : "schema created in ") << file.string()
+  std::cout << (demo ? "schema and demo data created in " : "schema created in ") << setting->shown()
             << std::endl;
   return ExitOk;
 }

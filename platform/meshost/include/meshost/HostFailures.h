@@ -15,5 +15,9 @@ inline constexpr std::int32_t LotNotFound = 1001;
 inline constexpr std::int32_t RuleNotConfigured = 1002;
 // A rule run through ExecuteRule could not be created, or one of its calls failed.
 inline constexpr std::int32_t RuleFailed = 1003;
+// init: the site database already holds tables (nothing was changed).
+inline constexpr std::int32_t SiteNotEmpty = 1004;
+// init: the site database cannot be opened or created.
+inline constexpr std::int32_t SiteNotOpened = 1005;
 
 }  // namespace meshost::failures
