@@ -34,10 +34,6 @@ std::vector<std::string> grep(const std::vector<std::string>& lines, const std::
 SystemSite::SystemSite() {
   if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
   const fs::path data = MES_DATA_DIR;
-  for (const char* script : {"schema.sql", "demo.sql"})
-    testing_support::SiteDatabaseFile::runScript(
-        databasePath().string(), testing_support::SiteDatabaseFile::readFile((data / script).string()));
-
   const fs::path captions = dir() / "home" / "TEST" / "INI";
   fs::create_directories(captions);
   for (const auto& entry : fs::directory_iterator(data / "INI"))
@@ -60,7 +56,7 @@ SystemSite::SystemSite() {
   if (reg.exitCode != 0) throw std::runtime_error("mes-host register failed: " + reg.out + reg.err);
 
   m_db = meslib::createMesDatabase();
-  qputenv("MES_DATABASE", QByteArray::fromStdString("sqlite:" + databasePath().string()));
+  qputenv("MES_DATABASE", QByteArray::fromStdString(databaseSetting()));
   std::string message;
   if (!m_db->Connect(message, false)) throw std::runtime_error("cannot open the site database: " + message);
 }
@@ -120,7 +116,7 @@ void SystemSite::writeIni() const {
 RunResult SystemSite::mesHost(const std::vector<std::string>& arguments) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("MES_DATABASE", QString::fromStdString("sqlite:" + databasePath().string()));
+  env.insert("MES_DATABASE", QString::fromStdString(databaseSetting()));
   env.insert("MES_REGISTRY", QString::fromStdString(registryPath().string()));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   for (const auto& [name, value] : m_env)
@@ -214,16 +210,45 @@ void SystemSite::execute(const std::string& sql, const host::Values& values) {
 
 void SystemSite::hideFromLotBrowser(const std::string& lotId) {
   // The view as the schema made it lives on under another name; LOTBROWSER filters it.
-  const auto rows = query("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'LOTBROWSER'");
-  if (rows.empty()) throw std::runtime_error("the site database has no LOTBROWSER view");
-  std::string definition = rows[0][0].toText();
-  const std::size_t at = definition.find("LOTBROWSER");
-  definition.replace(at, std::string("LOTBROWSER").size(), "LOTBROWSER_ALL");
   std::string quoted;
   for (char c : lotId) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  execute("DROP VIEW LOTBROWSER");
-  execute(definition);
+  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+    execute("ALTER VIEW LOTBROWSER RENAME TO LOTBROWSER_ALL");
+  } else {
+    const auto rows = query("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'LOTBROWSER'");
+    if (rows.empty()) throw std::runtime_error("the site database has no LOTBROWSER view");
+    std::string definition = rows[0][0].toText();
+    const std::size_t at = definition.find("LOTBROWSER");
+    definition.replace(at, std::string("LOTBROWSER").size(), "LOTBROWSER_ALL");
+    execute("DROP VIEW LOTBROWSER");
+    execute(definition);
+  }
   execute("CREATE VIEW LOTBROWSER AS SELECT * FROM LOTBROWSER_ALL WHERE LOTID <> '" + quoted + "'");
+}
+
+void SystemSite::addTrigger(const std::string& event, const std::string& table, const std::string& body,
+                            const std::string& condition) {
+  static int counter = 0;
+  const std::string name = "TEST_TRIGGER_" + std::to_string(++counter);
+  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+    execute("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + body +
+            " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$");
+    execute("CREATE TRIGGER " + name + " " + event + " ON " + table + " FOR EACH ROW" +
+            (condition.empty() ? "" : " WHEN (" + condition + ")") + " EXECUTE FUNCTION " + name + "()");
+  } else {
+    execute("CREATE TRIGGER " + name + " " + event + " ON " + table +
+            (condition.empty() ? "" : " WHEN " + condition) + " BEGIN " + body + " END");
+  }
+}
+
+void SystemSite::failStatements(const std::string& kind, const std::string& table, const std::string& message,
+                                const std::string& condition) {
+  std::string text;
+  for (char c : message) text += c == '\'' ? std::string("''") : std::string(1, c);
+  addTrigger("BEFORE " + kind, table,
+             testing_support::SiteDatabaseFile::onPostgresql() ? "RAISE EXCEPTION '" + text + "';"
+                                                               : "SELECT RAISE(ABORT, '" + text + "');",
+             condition);
 }
 
 }  // namespace system_test

@@ -1,6 +1,7 @@
 // SystemSite: a whole workstation for end-to-end runs of the rule through mes-host.
 //
-// In a temporary folder: a site database made from the schema and the demo data, a registry file
+// A site database made from the schema and the demo data on the test run's engine (see
+// SiteDatabaseFile), and in a temporary folder: a registry file
 // with the OV_CancelScrap module registered (by `mes-host register`, as an engineer would), the
 // environment's home folder with the caption files, and a host INI that points at all of it. run()
 // starts mes-host as a separate process with a script for the scripted operator and returns what it
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SiteDatabaseFile.h"
 #include "ado/Variant.h"
 #include "com/Ref.h"
 #include "host/MesDatabase.h"
@@ -49,7 +51,8 @@ class SystemSite {
   std::filesystem::path iniPath() const { return dir() / "host.ini"; }
   std::filesystem::path logPath() const { return dir() / "mes-host.log"; }
   std::filesystem::path shotsDir() const { return dir() / "shots"; }
-  std::filesystem::path databasePath() const { return dir() / "site.db"; }
+  // The MES_DATABASE value naming the site database.
+  const std::string& databaseSetting() const { return m_site.setting(); }
   std::filesystem::path registryPath() const { return dir() / "registry"; }
 
   // Sets one value of the host INI (the file is rewritten; comments are not kept).
@@ -79,9 +82,19 @@ class SystemSite {
   void execute(const std::string& sql, const host::Values& values = {});
   // Redefines LOTBROWSER so that it leaves out one lot the host still holds (its columns unchanged).
   void hideFromLotBrowser(const std::string& lotId);
+  // A row trigger on either engine: body (statements that each end in ";") runs for every row that
+  // an event ("BEFORE INSERT", "AFTER UPDATE", ...) touches, or when condition is given (an SQL
+  // condition over NEW.column or OLD.column), for those rows that meet it.
+  void addTrigger(const std::string& event, const std::string& table, const std::string& body,
+                  const std::string& condition = {});
+  // A row trigger that refuses the statements of kind ("INSERT", "UPDATE" or "DELETE") on table
+  // with message, or only those whose rows meet condition.
+  void failStatements(const std::string& kind, const std::string& table, const std::string& message,
+                      const std::string& condition = {});
 
  private:
   QTemporaryDir m_dir;
+  testing_support::SiteDatabaseFile m_site{testing_support::SiteDatabaseFile::Content::WithDemo};
   com::Ref<host::MesDatabase> m_db;
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_ini;
   std::vector<std::pair<std::string, std::string>> m_env;

@@ -1,10 +1,13 @@
 // A cancel-scrap run that fails part way, through mes-host on the demo site. Each fault is a real
 // one: a lot deleted once the key is taken, a lot without Lot_Scrap, triggers in the site database
-// that refuse an insert or an update, a deferred constraint that refuses the commit. The operator
+// that refuse an insert or an update, a deferred constraint that refuses the commit (on either
+// engine: the triggers are made in its own SQL). The operator
 // presses OK twice, then Cancel; the test reads what each press kept and what was undone.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include <functional>
 
 #include "SystemSite.h"
 #include "TransactionRecords.h"
@@ -23,11 +26,11 @@ const std::string TwoFailedPressesThenCancel =
 struct FailureRow {
   const char* name;
   const char* lot;
-  std::vector<std::string> faults;       // statements run on the site before mes-host starts
-  std::vector<std::string> errorLines;   // of the two cmdOK_Click runs
-  int historyRecords;                    // new FW_WIP_HISTORY rows, one per press that got past 130
-  int reasonRows;                        // new MES_TXN_REASON rows
-  std::vector<AttributeChange> changes;  // Lot_Scrap changes recorded by the host
+  std::function<void(SystemSite&)> fault;  // made on the site before mes-host starts
+  std::vector<std::string> errorLines;     // of the two cmdOK_Click runs
+  int historyRecords;                      // new FW_WIP_HISTORY rows, one per press that got past 130
+  int reasonRows;                          // new MES_TXN_REASON rows
+  std::vector<AttributeChange> changes;    // Lot_Scrap changes recorded by the host
   std::string lotScrap;
 };
 
@@ -38,8 +41,9 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
       // Failed at 40 to 130: nothing in the host or the site tables.
       {"lot deleted once the key is taken",
        "LOT-A001",
-       {"CREATE TRIGGER LOT_GONE AFTER UPDATE ON MES_SEQUENCE BEGIN DELETE FROM FW_LOT WHERE LOTID = "
-        "'LOT-A001'; END"},
+       [](SystemSite& site) {
+         site.addTrigger("AFTER UPDATE", "MES_SEQUENCE", "DELETE FROM FW_LOT WHERE LOTID = 'LOT-A001';");
+       },
        {"130", "110"},
        0,
        0,
@@ -48,8 +52,9 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
       // Failed at 140 to 200: the history record; from 170 on the reason row as well.
       {"lot deleted once its history is recorded",
        "LOT-A001",
-       {"CREATE TRIGGER LOT_GONE AFTER INSERT ON FW_WIP_HISTORY BEGIN DELETE FROM FW_LOT WHERE LOTID = "
-        "NEW.LOTID; END"},
+       [](SystemSite& site) {
+         site.addTrigger("AFTER INSERT", "FW_WIP_HISTORY", "DELETE FROM FW_LOT WHERE LOTID = NEW.LOTID;");
+       },
        {"140", "110"},
        1,
        0,
@@ -57,20 +62,16 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        "(none)"},
       {"reason insert refused",
        "LOT-A001",
-       {"CREATE TRIGGER NO_REASON BEFORE INSERT ON MES_TXN_REASON BEGIN SELECT RAISE(ABORT, 'reason table "
-        "closed'); "
-        "END"},
+       [](SystemSite& site) { site.failStatements("INSERT", "MES_TXN_REASON", "reason table closed"); },
        {"160", "160"},
        2,
        0,
        {},
        "Y"},
-      {"lot without Lot_Scrap", "LOT-D001", {}, {"180", "180"}, 2, 2, {}, "(none)"},
+      {"lot without Lot_Scrap", "LOT-D001", nullptr, {"180", "180"}, 2, 2, {}, "(none)"},
       {"attribute change refused by the host",
        "LOT-A001",
-       {"CREATE TRIGGER NO_CHANGE BEFORE INSERT ON FW_ATTRIBUTE_HISTORY BEGIN SELECT RAISE(ABORT, "
-        "'attributes "
-        "frozen'); END"},
+       [](SystemSite& site) { site.failStatements("INSERT", "FW_ATTRIBUTE_HISTORY", "attributes frozen"); },
        {"190", "190"},
        2,
        2,
@@ -78,8 +79,9 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        "Y"},
       {"lot deleted once its attribute change is recorded",
        "LOT-A001",
-       {"CREATE TRIGGER LOT_GONE AFTER INSERT ON FW_ATTRIBUTE_HISTORY BEGIN DELETE FROM FW_LOT WHERE LOTID = "
-        "NEW.LOTID; END"},
+       [](SystemSite& site) {
+         site.addTrigger("AFTER INSERT", "FW_ATTRIBUTE_HISTORY", "DELETE FROM FW_LOT WHERE LOTID = NEW.LOTID;");
+       },
        {"200", "110"},
        1,
        1,
@@ -88,8 +90,7 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
       // Failed at 210 to 240: history, reason and Lot_Scrap = N are kept; the MES_SCRAP update is undone.
       {"scrap update refused",
        "LOT-A001",
-       {"CREATE TRIGGER SCRAP_LOCKED BEFORE UPDATE ON MES_SCRAP BEGIN SELECT RAISE(ABORT, 'scrap rows "
-        "locked'); END"},
+       [](SystemSite& site) { site.failStatements("UPDATE", "MES_SCRAP", "scrap rows locked"); },
        {"230", "230"},
        2,
        2,
@@ -97,11 +98,13 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        "N"},
       {"commit refused by a deferred constraint",
        "LOT-A001",
-       {"CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)",
-        "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
-        "DEFERRED)",
-        "CREATE TRIGGER SCRAP_AUDIT AFTER UPDATE ON MES_SCRAP BEGIN INSERT INTO AUDIT_CHILD VALUES (999); "
-        "END"},
+       [](SystemSite& site) {
+         site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
+         site.execute(
+             "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
+             "DEFERRED)");
+         site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
+       },
        {"240", "240"},
        2,
        2,
@@ -111,7 +114,7 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
     SystemSite site;
-    for (const std::string& fault : row.faults) site.execute(fault);
+    if (row.fault) row.fault(site);
     const LotRecords before = lotRecords(site, row.lot);
 
     const auto run = site.run({row.lot}, TwoFailedPressesThenCancel);
@@ -150,10 +153,7 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
 // transaction again, under the next key.
 TEST(TransactionFailure, PressingOkAgainAfterAFailureCompletesUnderTheNextKey) {
   SystemSite site;
-  site.execute(
-      "CREATE TRIGGER FIRST_HISTORY_REFUSED BEFORE INSERT ON FW_WIP_HISTORY WHEN NEW.GROUPHISTKEY LIKE "
-      "'%.021.0001.%' "
-      "BEGIN SELECT RAISE(ABORT, 'history refused'); END");
+  site.failStatements("INSERT", "FW_WIP_HISTORY", "history refused", "NEW.GROUPHISTKEY LIKE '%.021.0001.%'");
   const auto run = site.run(
       {"LOT-A001"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdOK\nexpect Cancel Scrap Successful\n");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -173,21 +173,18 @@ TEST(TransactionFailure, PressingOkAgainAfterAFailureCompletesUnderTheNextKey) {
 TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
   struct Case {
     const char* name;
-    std::string fault;         // site statement, or "" for none
+    bool sequenceRefused;      // the site refuses to advance the sequence
     std::string clientId;      // the workstation's client id
     std::string keyErrorLine;  // where mGroupHisKey failed
   };
   const std::vector<Case> cases = {
-      {"sequence refused",
-       "CREATE TRIGGER NO_SEQUENCE BEFORE UPDATE ON MES_SEQUENCE BEGIN SELECT RAISE(ABORT, 'sequence "
-       "unavailable'); END",
-       "WS01.1234", "110"},
-      {"client id too long for the key", "", "WORKSTATION-ASSEMBLY-HALL-7.1", "150"},
+      {"sequence refused", true, "WS01.1234", "110"},
+      {"client id too long for the key", false, "WORKSTATION-ASSEMBLY-HALL-7.1", "150"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SystemSite site;
-    if (!c.fault.empty()) site.execute(c.fault);
+    if (c.sequenceRefused) site.failStatements("UPDATE", "MES_SEQUENCE", "sequence unavailable");
     site.setIni("Host", "ClientId", c.clientId);
     const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
     site.setIni("MessageBus", "Endpoint", endpoint);

@@ -84,7 +84,7 @@ using LogWrapper = std::function<com::Ref<host::LogWriter>(com::Ref<host::LogWri
 InProcessRun runInProcess(SystemSite& site, const std::string& lotId, const std::string& script,
                           const LogWrapper& wrap = {}) {
   ::setenv("MES_REGISTRY", site.registryPath().c_str(), 1);
-  meshost::Host host({site.iniPath(), "op01", "sqlite:" + site.databasePath().string()});
+  meshost::Host host({site.iniPath(), "op01", site.databaseSetting()});
   EXPECT_TRUE(host.selectLot(lotId));
   std::ostringstream messages;
   toolkit::ScriptedOperator::Options options;

@@ -81,6 +81,13 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
 TEST(MesDatabaseConnect, OpensWithWalJournalBusyTimeoutAndForeignKeys) {
   SiteDatabaseFile file;
   auto db = testing_support::connectTo(file);
+  if (SiteDatabaseFile::onPostgresql()) {
+    // The server's counterparts: a bounded wait for another connection's locks, READ COMMITTED.
+    EXPECT_EQ(db->OpenRecordset("SHOW lock_timeout")->Field(0).toText(), "10s");
+    EXPECT_EQ(db->OpenRecordset("SHOW default_transaction_isolation")->Field(0).toText(), "read committed");
+    EXPECT_EQ(testing_support::logOf(file), "");
+    return;
+  }
   EXPECT_EQ(db->OpenRecordset("PRAGMA journal_mode")->Field(0).toText(), "wal");
   EXPECT_EQ(db->OpenRecordset("PRAGMA busy_timeout")->Field(0).toInteger(), 5000);
   EXPECT_EQ(db->OpenRecordset("PRAGMA foreign_keys")->Field(0).toInteger(), 1);

@@ -1,28 +1,152 @@
 #include "SiteDatabaseFile.h"
 
-#include <sqlite3.h>
+#include <QProcess>
+#include <QStringList>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+const char* serverUri() {
+  const char* uri = std::getenv("MES_TEST_POSTGRESQL");
+  return uri && *uri ? uri : nullptr;
+}
+
+// The server URI with its database name replaced by name.
+std::string withDatabase(const std::string& uri, const std::string& name) {
+  const std::size_t authority = uri.find("://");
+  if (authority == std::string::npos) throw std::runtime_error("MES_TEST_POSTGRESQL is not a URI: " + uri);
+  const std::size_t query = uri.find('?', authority + 3);
+  const std::size_t slash = uri.find('/', authority + 3);
+  const std::size_t pathStart = slash != std::string::npos && slash < query ? slash : query;
+  const std::string head = uri.substr(0, pathStart == std::string::npos ? uri.size() : pathStart);
+  const std::string tail = query == std::string::npos ? "" : uri.substr(query);
+  return head + "/" + name + tail;
+}
+
+// Runs script with psql on the database named by uri; stops at the first error and throws it.
+void psql(const std::string& uri, const std::string& script) {
+  QProcess process;
+  process.start(
+      QStringLiteral("psql"),
+      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+       QStringLiteral("-d"), QString::fromStdString(uri), QStringLiteral("-f"), QStringLiteral("-")});
+  if (!process.waitForStarted())
+    throw std::runtime_error("psql cannot be started (install postgresql-client)");
+  process.write(script.c_str(), static_cast<qint64>(script.size()));
+  process.closeWriteChannel();
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    throw std::runtime_error("psql did not finish on " + uri);
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    throw std::runtime_error("psql failed on " + uri + ": " + process.readAllStandardError().toStdString());
+}
+
+std::string hex(std::size_t value) {
+  std::ostringstream out;
+  out << std::hex << value;
+  return out.str();
+}
+
+// A template database on the server holding the scripts' site, made on first use. Test processes
+// run side by side: each builds under a name of its own and renames it into place; a process that
+// finds the template already there (or loses the race to rename) uses the one that is.
+std::string templateDatabase(const std::string& uri, const std::string& script) {
+  const std::string name = "mes_site_template_" + hex(std::hash<std::string>{}(script));
+  const std::string building = name + "_" + std::to_string(::getpid());
+  const std::string exists = "SELECT 1 FROM pg_database WHERE datname = '" + name + "'";
+  psql(uri, "SELECT NOT EXISTS (" + exists +
+                ") AS missing \\gset\n"
+                "\\if :missing\n"
+                "DROP DATABASE IF EXISTS " +
+                building +
+                ";\n"
+                "CREATE DATABASE " +
+                building +
+                ";\n"
+                "\\endif\n");
+  bool built = false;
+  try {
+    // Only the process that created the building database loads it.
+    psql(withDatabase(uri, building), "BEGIN;\n" + script + "\nCOMMIT;\n");
+    built = true;
+  } catch (const std::runtime_error& error) {
+    if (std::string(error.what()).find("does not exist") == std::string::npos) throw;
+  }
+  if (built) {
+    try {
+      psql(uri, "ALTER DATABASE " + building + " RENAME TO " + name + ";\n");
+    } catch (const std::runtime_error&) {
+      psql(uri, "DROP DATABASE IF EXISTS " + building + ";\n");  // another process's is in place
+    }
+  }
+  return name;
+}
+
+std::string serverScript(const std::string& data, SiteDatabaseFile::Content content) {
+  std::string script = SiteDatabaseFile::readFile(data + "/schema-postgresql.sql");
+  if (content == SiteDatabaseFile::Content::WithDemo)
+    script += "\n" + SiteDatabaseFile::readFile(data + "/demo.sql");
+  // The demo's own transaction statements: the template is loaded in one transaction.
+  std::string out;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);)
+    if (line != "BEGIN;" && line != "COMMIT;") out += line + "\n";
+  return out;
+}
+
+}  // namespace
+
+SiteDatabaseFile::Engine SiteDatabaseFile::engine() {
+  return serverUri() ? Engine::Postgresql : Engine::Sqlite;
+}
 
 SiteDatabaseFile::SiteDatabaseFile(Content content) {
   if (!m_dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
-  m_path = folder() + "/site.db";
   const std::string data = MES_DATA_DIR;
+  if (const char* uri = serverUri()) {
+    static std::atomic<unsigned> counter{0};
+    const std::string source = content == Content::Empty ? std::string("template0")
+                                                         : templateDatabase(uri, serverScript(data, content));
+    m_serverDatabase = "mes_site_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    psql(uri, "DROP DATABASE IF EXISTS " + m_serverDatabase + ";\nCREATE DATABASE " + m_serverDatabase +
+                  " TEMPLATE " + source + ";\n");
+    m_setting = withDatabase(uri, m_serverDatabase);
+    return;
+  }
+  m_path = folder() + "/site.db";
+  m_setting = "sqlite:" + m_path;
+  if (content == Content::Empty) return;
   runScript(m_path, readFile(data + "/schema.sql"));
   if (content == Content::WithDemo) runScript(m_path, readFile(data + "/demo.sql"));
 }
 
 SiteDatabaseFile::~SiteDatabaseFile() {
-  if (!m_used) return;
-  if (m_previousSetting)
-    ::setenv("MES_DATABASE", m_previousSetting->c_str(), 1);
-  else
-    ::unsetenv("MES_DATABASE");
+  if (m_used) {
+    if (m_previousSetting)
+      ::setenv("MES_DATABASE", m_previousSetting->c_str(), 1);
+    else
+      ::unsetenv("MES_DATABASE");
+  }
+  if (!m_serverDatabase.empty()) {
+    try {
+      // Connections the test left open go with it.
+      psql(serverUri(), "DROP DATABASE IF EXISTS " + m_serverDatabase + " WITH (FORCE);\n");
+    } catch (const std::exception&) {
+      // The server is thrown away at the end of the run, with whatever database is left on it.
+    }
+  }
 }
 
 std::string SiteDatabaseFile::folder() const {
@@ -34,7 +158,14 @@ void SiteDatabaseFile::use() {
     if (const char* previous = std::getenv("MES_DATABASE")) m_previousSetting = previous;
     m_used = true;
   }
-  ::setenv("MES_DATABASE", ("sqlite:" + m_path).c_str(), 1);
+  ::setenv("MES_DATABASE", m_setting.c_str(), 1);
+}
+
+void SiteDatabaseFile::runScript(const std::string& script) const {
+  if (m_serverDatabase.empty())
+    runScript(m_path, script);
+  else
+    psql(m_setting, script);
 }
 
 void SiteDatabaseFile::runScript(const std::string& databasePath, const std::string& script) {

@@ -1,8 +1,13 @@
-// SiteDatabaseFile: a real SQLite site database in a temporary folder, made from data/schema.sql
-// (and data/demo.sql when asked), removed with the folder when the object goes.
+// SiteDatabaseFile: a real, new site database for one test, made from the schema (and the demo
+// data when asked), removed again when the object goes.
 //
-// use() points MES_DATABASE at the file for the objects connected afterwards and puts the previous
-// setting back in the destructor.
+// The engine is the test run's: when MES_TEST_POSTGRESQL holds the URI of a PostgreSQL server
+// (scripts/pg-server sets it), a new database on that server, copied from a template database made
+// once per server from data/schema-postgresql.sql (and data/demo.sql); otherwise an SQLite file
+// made from data/schema.sql (and data/demo.sql) in a temporary folder.
+//
+// setting() is the MES_DATABASE value that names the database; use() points MES_DATABASE at it for
+// the objects connected afterwards and puts the previous setting back in the destructor.
 #pragma once
 
 #include <QTemporaryDir>
@@ -14,25 +19,39 @@ namespace testing_support {
 
 class SiteDatabaseFile {
  public:
-  enum class Content { SchemaOnly, WithDemo };
+  // Empty: no tables at all (on SQLite, no file yet: path() names where it would be).
+  enum class Content { SchemaOnly, WithDemo, Empty };
+  enum class Engine { Sqlite, Postgresql };
+
+  // The engine of this test run.
+  static Engine engine();
+  static bool onPostgresql() { return engine() == Engine::Postgresql; }
 
   explicit SiteDatabaseFile(Content content = Content::SchemaOnly);
   ~SiteDatabaseFile();
   SiteDatabaseFile(const SiteDatabaseFile&) = delete;
   SiteDatabaseFile& operator=(const SiteDatabaseFile&) = delete;
 
+  // The SQLite file; empty on PostgreSQL.
   const std::string& path() const { return m_path; }
+  // The MES_DATABASE value naming this database.
+  const std::string& setting() const { return m_setting; }
+  // A temporary folder of the test's own (on either engine).
   std::string folder() const;
   std::string logPath() const { return folder() + "/mes.log"; }
   void use();
 
-  // Runs SQL script text on the file directly (not through the library under test).
+  // Runs SQL script text on this database directly (not through the library under test).
+  void runScript(const std::string& script) const;
+  // Runs SQL script text on an SQLite file directly.
   static void runScript(const std::string& databasePath, const std::string& script);
   static std::string readFile(const std::string& path);
 
  private:
   QTemporaryDir m_dir;
   std::string m_path;
+  std::string m_setting;
+  std::string m_serverDatabase;  // PostgreSQL: the database's name on the server
   std::optional<std::string> m_previousSetting;
   bool m_used = false;
 };

@@ -91,14 +91,15 @@ TEST_F(DemoSite, CurrentRulesEndInMoveInMoveOutOrNeither) {
       " AND s.POSITION = CASE WHEN l.STEP_SELECTOR = 0 THEN 1 ELSE l.STEP_SELECTOR END "
       "JOIN FW_STEP_RULE r ON r.LOTID = s.LOTID AND r.STEP_POSITION = s.POSITION AND r.POSITION = "
       "s.RULE_INDEX + 1";
-  const std::string currentRule = "SELECT NAME FROM (" + standing + ") WHERE LOTID = ?";
+  const std::string currentRule = "SELECT NAME FROM (" + standing + ") standing WHERE LOTID = ?";
   EXPECT_EQ(column(currentRule, {"LOT-A001"}), "OV_SingleMoveIn");
   EXPECT_EQ(column(currentRule, {"LOT-A002"}), "OV_SingleMoveOut");
   EXPECT_EQ(column(currentRule, {"LOT-A003"}), "OV_EDC");
   EXPECT_EQ(column(currentRule, {"LOT-A004"}), "OV_CancelMoveIn");
   EXPECT_EQ(column(currentRule, {"LOT-C001"}), "OV_OutStepCheck");
   // Every lot stands on a step that has a current rule.
-  EXPECT_EQ(column("SELECT count(*) FROM (" + standing + ")"), column("SELECT count(*) FROM FW_LOT"));
+  EXPECT_EQ(column("SELECT count(*) FROM (" + standing + ") standing"),
+            column("SELECT count(*) FROM FW_LOT"));
 }
 
 TEST_F(DemoSite, ScrapRowsReasonCodesAndEmployees) {
@@ -119,8 +120,9 @@ TEST_F(DemoSite, ScrapRowsReasonCodesAndEmployees) {
   }
   EXPECT_EQ(listed, "CS01,CS02,CS03");
   EXPECT_EQ(
-      column("SELECT ifnull(DeleteFlag, 'NULL') FROM MES_Reason_Code WHERE ReasonCategory = 'OV_CancelScrap' "
-             "ORDER BY ReasonCode"),
+      column(
+          "SELECT COALESCE(DeleteFlag, 'NULL') FROM MES_Reason_Code WHERE ReasonCategory = 'OV_CancelScrap' "
+          "ORDER BY ReasonCode"),
       "N,N,N,Y,NULL");
   EXPECT_NE(column("SELECT count(*) FROM MES_Reason_Code WHERE ReasonCategory <> 'OV_CancelScrap'"), "0");
 
@@ -165,6 +167,20 @@ TEST_F(DemoSite, EveryLookupOfTheRuleAndTheHostUsesAnIndex) {
       "SELECT * FROM FW_WIP_HISTORY WHERE LOTID = ?",
       "SELECT * FROM FW_ITEM WHERE NAME = ?",
   };
+  if (SiteDatabaseFile::onPostgresql()) {
+    // With sequential scans priced out, the server's plan reads a table whole only where no index
+    // serves the lookup. The test's own values are written into the text: EXPLAIN is not prepared.
+    db->ExecuteSql("SET enable_seqscan = off", {}, 0);
+    for (const std::string lookup : lookups) {
+      std::string text;
+      for (const char c : lookup) text += c == '?' ? std::string("'1'") : std::string(1, c);
+      std::string plan;
+      for (auto rs = db->OpenRecordset("EXPLAIN " + text); !rs->Eof(); rs->MoveNext())
+        plan += rs->Field(0).toText() + "\n";
+      EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << lookup << "\n" << plan;
+    }
+    return;
+  }
   for (const char* lookup : lookups) {
     const host::Values values(std::count(lookup, lookup + std::strlen(lookup), '?'), Variant("x"));
     std::string plan;

@@ -19,10 +19,10 @@ using testing_support::logOf;
 class MesDatabaseStatements : public ConnectedDatabase {
  protected:
   std::int32_t scrapTables() {
-    return static_cast<std::int32_t>(
-        db->OpenRecordset("SELECT count(*) FROM sqlite_master WHERE name = 'MES_SCRAP'")
-            ->Field(0)
-            .toInteger());
+    const char* query = testing_support::SiteDatabaseFile::onPostgresql()
+                            ? "SELECT count(*) FROM information_schema.tables WHERE table_name = 'mes_scrap'"
+                            : "SELECT count(*) FROM sqlite_master WHERE name = 'MES_SCRAP'";
+    return static_cast<std::int32_t>(db->OpenRecordset(query)->Field(0).toInteger());
   }
 };
 
@@ -62,7 +62,8 @@ TEST_F(MesDatabaseStatements, NullAndEmptyBindAsSqlNullAndEmptyTextStaysText) {
   db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)",
                  {"E", "", ""}, 0);
   auto nulls = db->OpenRecordset(
-      "SELECT GROUPHISTKEY, REASONCODE IS NULL AS CODE_NULL, COMMENTS IS NULL AS COMMENTS_NULL, COMMENTS "
+      "SELECT GROUPHISTKEY, CASE WHEN REASONCODE IS NULL THEN 1 ELSE 0 END AS CODE_NULL, "
+      "CASE WHEN COMMENTS IS NULL THEN 1 ELSE 0 END AS COMMENTS_NULL, COMMENTS "
       "FROM MES_TXN_REASON ORDER BY GROUPHISTKEY");
   ASSERT_EQ(nulls->RecordCount(), 2);
   EXPECT_EQ(nulls->Field("GROUPHISTKEY").toText(), "E");
@@ -78,6 +79,18 @@ TEST_F(MesDatabaseStatements, NullAndEmptyBindAsSqlNullAndEmptyTextStaysText) {
 }
 
 TEST_F(MesDatabaseStatements, NumbersKeepTheirKind) {
+  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+    // The server keeps a column's type: each kind goes through a value of its own type.
+    db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-1", std::int64_t{25}},
+                   0);
+    EXPECT_EQ(db->SelectRecords("MES_SCRAP", "SCRAPQTY", "", {}, "")->Field(0), Variant(std::int64_t{25}));
+    auto rs = db->OpenRecordset("SELECT CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION), CAST(? AS BOOLEAN)",
+                                {std::int64_t{1} << 40, 2.5, true});
+    EXPECT_EQ(rs->Field(0), Variant(std::int64_t{1} << 40));
+    EXPECT_EQ(rs->Field(1), Variant(2.5));
+    EXPECT_EQ(rs->Field(2), Variant(true));
+    return;
+  }
   db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-1", std::int64_t{25}},
                  0);
   db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-2", 2.5}, 0);
@@ -251,28 +264,41 @@ TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
 }
 
 TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheStatementNotTheValues) {
+  // The engine's own numbers: SQLite's result codes, or the server's SQLSTATE read in base 36 with
+  // the SQLSTATE in the text.
+  const bool server = testing_support::SiteDatabaseFile::onPostgresql();
+  const std::int32_t unknownColumn = server ? 6820851 : 1;  // 42703 undefined_column, or the generic error
+  const std::int32_t notNull = server ? 3505682 : 19;       // 23502 not_null_violation, or SQLITE_CONSTRAINT
   const std::string logBefore = logOf(file);
   auto failure = failureOf([&] {
     db->SelectRecords("MES_SCRAP", "SCRAP_ID", "NO_SUCH_COLUMN = ?", {"VALUE-ONLY-BOUND-4711"}, "");
   });
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->number(), 1);  // the engine's generic error
-  EXPECT_NE(failure->description().find("NO_SUCH_COLUMN"), std::string::npos) << failure->description();
+  EXPECT_EQ(failure->number(), unknownColumn);
+  EXPECT_NE(failure->description().find(server ? "no_such_column" : "NO_SUCH_COLUMN"), std::string::npos)
+      << failure->description();
+  if (server) EXPECT_NE(failure->description().find("(SQLSTATE 42703)"), std::string::npos);
   const std::string added = logOf(file).substr(logBefore.size());
-  EXPECT_TRUE(std::regex_search(
-      added,
-      std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: SelectRecords failed \(1\))")))
+  EXPECT_TRUE(
+      std::regex_search(added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: )"
+                                          R"(SelectRecords failed \()" +
+                                          std::to_string(unknownColumn) + R"(\))")))
       << added;
   EXPECT_NE(added.find("SELECT SCRAP_ID FROM MES_SCRAP WHERE NO_SUCH_COLUMN = ?"), std::string::npos)
       << added;
   EXPECT_EQ(added.find("VALUE-ONLY-BOUND-4711"), std::string::npos) << added;
 
-  // A constraint violation reports the engine's constraint number.
-  failure = failureOf(
-      [&] { db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID) VALUES (?)", {Variant::null()}, 0); });
+  // A constraint violation reports the engine's constraint number, and never the row's values.
+  failure = failureOf([&] {
+    db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPUSER) VALUES (?, ?)",
+                   {Variant::null(), "VALUE-ONLY-BOUND-4712"}, 0);
+  });
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->number() & 0xFF, 19);
-  EXPECT_NE(failure->description().find("NOT NULL"), std::string::npos) << failure->description();
+  EXPECT_EQ(server ? failure->number() : failure->number() & 0xFF, notNull);
+  EXPECT_NE(failure->description().find(server ? "not-null" : "NOT NULL"), std::string::npos)
+      << failure->description();
+  EXPECT_EQ(failure->description().find("VALUE-ONLY-BOUND-4712"), std::string::npos)
+      << failure->description();
 
   // Too few values for the placeholders is an error, never a silent NULL.
   failure = failureOf([&] {
