@@ -233,14 +233,18 @@ TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
   struct Case {
     const char* name;
     std::function<void()> call;
-    int failure;  // 0: none, else the failure's number
+    int failure;  // 0: none, kEngine: the engine's own verdict, else the failure's number
   };
+  // SQLite refuses these with its generic error; the server's limits differ from case to case
+  // (too many columns, names cut to 63 characters), so there anything but a refusal by the checks.
+  constexpr int kAnyButRefused = -2;
+  const int kEngine = testing_support::SiteDatabaseFile::onPostgresql() ? kAnyButRefused : 1;
   const Case cases[] = {
       // Accepted by the checks; the engine has limits of its own on result columns and order terms.
-      {"long field list", [&] { db->SelectRecords("MES_SCRAP", fields, "", {}, ""); }, 1},
+      {"long field list", [&] { db->SelectRecords("MES_SCRAP", fields, "", {}, ""); }, kEngine},
       {"long field list refused at its end",
        [&] { db->SelectRecords("MES_SCRAP", fields + ",", "", {}, ""); }, 5},
-      {"long order clause", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, order); }, 1},
+      {"long order clause", [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, order); }, kEngine},
       {"long order clause refused at its end",
        [&] { db->SelectRecords("MES_SCRAP", "SCRAP_ID", "", {}, order + " x"); }, 5},
       {"blanks around a condition",
@@ -254,12 +258,15 @@ TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
        },
        0},
       {"long identifier as a table", [&] { db->SelectRecords(std::string(100000, 'T'), "*", "", {}, ""); },
-       1},
+       kEngine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto failure = failureOf(c.call);
-    EXPECT_EQ(failure ? failure->number() : 0, c.failure) << (failure ? failure->description() : "");
+    if (c.failure == kAnyButRefused)
+      EXPECT_NE(failure ? failure->number() : 0, 5) << (failure ? failure->description() : "");
+    else
+      EXPECT_EQ(failure ? failure->number() : 0, c.failure) << (failure ? failure->description() : "");
   }
 }
 
