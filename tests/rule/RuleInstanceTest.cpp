@@ -10,11 +10,15 @@
 #include "RuleFixture.h"
 #include "com/ComObject.h"
 #include "com/Failure.h"
+#include "com/Loader.h"
+#include "host/FwComment.h"
 #include "host/LogWriter.h"
+#include "host/ParmQuery.h"
 #include "meshost/HostObjects.h"
 #include "meshost/IniFile.h"
 #include "meshost/LogFile.h"
 #include "meshost/MessageBus.h"
+#include "meslib/MesLibrary.h"
 #include "rule/ModuleReferences.h"
 #include "toolkit/Script.h"
 #include "toolkit/ScriptedOperator.h"
@@ -195,6 +199,136 @@ TEST(RuleInstance, FailuresOfPreExecuteAndExecuteNameTheirStatement) {
     EXPECT_EQ(errorLinesOf(log, c.procedure), std::vector<std::string>{c.errorLine});
     EXPECT_EQ(countLines(log, "{RuleInstance." + std::string(c.procedure) + "} Completed..."), 0u);
     EXPECT_EQ(resultOf(*rule), "CANCEL");
+  }
+}
+
+// The host's parameter query replaced by one that leaves the given object (or nothing) in its
+// database argument, as another host's component may; the host's own leaves it as it came.
+class ParmQueryLeaving final : public com::ComObject<host::ParmQuery> {
+ public:
+  explicit ParmQueryLeaving(com::Ref<com::IUnknown> left) : m_left(std::move(left)) {}
+  void Init(com::Ref<com::IUnknown>& database, const std::string&) override { database = m_left; }
+
+ private:
+  com::Ref<com::IUnknown> m_left;
+};
+
+// Runs the dialog with an operator who presses the parameter button and then switches the panel
+// to LOT-A003, a scrapped active lot, which needs the database object; then cancels.
+void parameterButtonThenSwitch(RuleInstance& rule, Workstation& ws) {
+  std::ostringstream said;
+  toolkit::ScriptedOperator op(toolkit::parseScript("click cmdParameter\n"
+                                                    "type txtItemName LOT-A003\n"
+                                                    "click cmdLoadItem\n"
+                                                    "click cmdCancel\n"),
+                               {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
+  std::string failure;
+  op.onFailure([&](const std::string& reason) { failure = reason; });
+  op.start();
+  ASSERT_EQ(rule.Execute(), com::S_OK);
+  op.stop();
+  EXPECT_EQ(failure, "");
+}
+
+TEST(RuleInstance, TheParameterButtonCanReplaceEmptyOrMismatchTheDatabaseObject) {
+  struct Case {
+    const char* name;
+    std::function<com::Ref<com::IUnknown>()> left;  // what the component leaves
+    bool databaseReplaced;                          // gMesDb is then what it left
+    std::vector<std::string> parameterErrorLines, itemChangedErrorLines;
+    std::string selectedLot;  // after the switch
+  };
+  const std::vector<Case> cases = {
+      {"another connected database object",
+       [] {
+         com::Ref<host::MesDatabase> db = meslib::createMesDatabase();
+         std::string message;
+         EXPECT_TRUE(db->Connect(message, true)) << message;
+         return com::Ref<com::IUnknown>(db);
+       },
+       true,
+       {},
+       {},
+       "LOT-A003"},
+      {"nothing", [] { return com::Ref<com::IUnknown>(); }, true, {}, {"100"}, "LOT-A001"},
+      {"an object that is no database",
+       [] { return com::createInstance<com::IUnknown>(host::FwCommentProgId); },
+       false,
+       {"50"},
+       {},
+       "LOT-A003"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workstation ws(rule_test::ruleWorkstation());
+    ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
+    com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+    supply(*rule, ws);
+    bool accepted = false;
+    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
+    ASSERT_TRUE(accepted);
+    const com::Ref<host::MesDatabase> before = gMesDb;
+    const com::Ref<com::IUnknown> left = c.left();
+    com::registerBuiltinClass(host::ParmQueryProgId, [left]() -> com::Ref<com::IUnknown> {
+      return com::make<ParmQueryLeaving>(left);
+    });
+    parameterButtonThenSwitch(*rule, ws);
+
+    if (c.databaseReplaced)
+      EXPECT_EQ(static_cast<com::IUnknown*>(gMesDb.get()), left.get());
+    else
+      EXPECT_EQ(gMesDb.get(), before.get());
+    const auto log = ws.logLines();
+    EXPECT_EQ(errorLinesOf(log, "moBasicInfo_ParameterButtonClicked"), c.parameterErrorLines);
+    EXPECT_EQ(errorLinesOf(log, "moBasicInfo_ItemChanged"), c.itemChangedErrorLines);
+    EXPECT_EQ(ws.host().objects()->SelectedLot()->LotId(), c.selectedLot);
+    com::unregisterBuiltinClass(host::ParmQueryProgId);
+  }
+}
+
+// What a switch in the panel leaves selected in the host: a lot is refused only for a scrap
+// flag of exactly "N" (a lower-case "n" or no flag at all passes), an item of the second kind
+// becomes the host's selected item and leaves the selected lot alone.
+TEST(RuleInstance, APanelSwitchSelectsInTheHost) {
+  struct Case {
+    const char* name;
+    std::string site;    // a statement run on the site first, or ""
+    std::string script;  // the operator's steps before Cancel
+    std::string selectedLot, selectedItem;
+  };
+  const std::vector<Case> cases = {
+      {"scrap flag n in lower case",
+       "UPDATE FW_LOT_ATTRIBUTE SET VALUE = 'n' WHERE LOTID = 'LOT-B001' AND NAME = 'Lot_Scrap'",
+       "type txtItemName LOT-B001\nclick cmdLoadItem\n", "LOT-B001", "(none)"},
+      {"no scrap flag", "", "type txtItemName LOT-D001\nclick cmdLoadItem\n", "LOT-D001", "(none)"},
+      {"scrap flag N", "", "type txtItemName LOT-B001\nclick cmdLoadItem\n", "LOT-A001", "(none)"},
+      {"an item of the second kind", "",
+       "pick cboItemKind 物料\ntype txtItemName Carrier CST-0002\nclick cmdLoadItem\n", "LOT-A001",
+       "CST-0002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workstation ws(rule_test::ruleWorkstation());
+    if (!c.site.empty()) ws.host().database()->ExecuteSql(c.site, {}, 0);
+    ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
+    com::Ref<RuleInstance> rule = com::make<RuleInstance>();
+    supply(*rule, ws);
+    bool accepted = false;
+    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
+    ASSERT_TRUE(accepted);
+    std::ostringstream said;
+    toolkit::ScriptedOperator op(toolkit::parseScript(c.script + "click cmdCancel\n"),
+                                 {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
+    std::string failure;
+    op.onFailure([&](const std::string& reason) { failure = reason; });
+    op.start();
+    ASSERT_EQ(rule->Execute(), com::S_OK);
+    op.stop();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ws.host().objects()->SelectedLot()->LotId(), c.selectedLot);
+    const auto item = ws.host().objects()->SelectedItem();
+    EXPECT_EQ(item ? item->ItemId() : "(none)", c.selectedItem);
+    EXPECT_EQ(countLines(ws.logLines(), "Completed with Error"), 0u);
   }
 }
 
