@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "TestSupport.h"
 #include "com/Failure.h"
@@ -101,19 +106,70 @@ TEST(IniFile, UnusableFilesAreFailuresNamingThemAndTheCause) {
   }
 }
 
+// Limits the size of files this process writes, for the life of the object; writing past it fails
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, m_old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
 TEST(IniFile, FailedSaveLeavesFileAndValueAsTheyWereAndIsReported) {
   TempFolder dir;
   writeFile(dir / "host.ini", Original);
   auto ini = meshost::IniFile::open(dir / "host.ini");
   std::string reported;
   ini->setFailureSink([&](const std::string& text) { reported = text; });
-  // A folder where the temporary file must go makes the save fail for real.
-  std::filesystem::create_directory(dir.path() / ("host.ini.tmp." + std::to_string(::getpid())));
-
-  EXPECT_FALSE(ini->WriteValue("Language", "Language", "1"));
+  {
+    // A file size limit smaller than the file makes writing the temporary file fail for real.
+    const FileSizeLimit limit(16);
+    EXPECT_FALSE(ini->WriteValue("Language", "Language", "1"));
+  }
   EXPECT_EQ(readFile(dir / "host.ini"), Original);
   EXPECT_EQ(ini->ReadValue("Language", "Language"), "0");
   EXPECT_NE(reported.find("host.ini"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniFile, SavingChangesTheKeysLineOnlyAndKeepsLinkModeAndGroup) {
+  TempFolder dir;
+  const std::string before =
+      "\xEF\xBB\xBF; written on another workstation\r\n[Host]\r\nRootPath=/opt/mes/\r\nOdd line kept\r\n"
+      "\xEF\xBB\xBF[Language]\r\nLanguage=0\r\n; end\r\n";
+  writeFile(dir / "shared.ini", before);
+  std::filesystem::create_symlink("shared.ini", dir / "host.ini");
+  ASSERT_EQ(::chmod((dir / "shared.ini").c_str(), 0640), 0);
+  const gid_t group = ::getegid() == 0 ? 4242 : ::getegid();
+  ASSERT_EQ(::chown((dir / "shared.ini").c_str(), static_cast<uid_t>(-1), group), 0);
+
+  auto ini = meshost::IniFile::open(dir / "host.ini");
+  ASSERT_TRUE(ini->WriteValue("Language", "Language", "1"));
+  std::string after = before;
+  after.replace(after.find("Language=0"), 10, "Language=1");
+  EXPECT_EQ(readFile(dir / "shared.ini"), after);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "host.ini"));
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "shared.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_gid, group);
+  EXPECT_EQ(meshost::IniFile::open(dir / "host.ini")->ReadValue("Language", "Language"), "1");
 }
 
 }  // namespace

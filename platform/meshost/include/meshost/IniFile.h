@@ -1,10 +1,11 @@
 // IniFile: the host's INI file, offered to rules as host::IniReader.
 //
-// The whole file is read when the object is made; reads come from memory. Section and key names
-// match without regard to case, as on the workstations the INI files come from. WriteValue saves
-// the file at once, keeping its comments and the order of its sections and keys, through a
-// temporary file renamed over the old one, so a crash never leaves half a file. Values are UTF-8
-// and kept as written (a "; ..." after a value belongs to the value).
+// The whole file is read when the object is made (com::IniText: SimpleIni's reading, section and
+// key names without regard to case); reads come from memory. WriteValue saves the file at once,
+// changing only the key's line (or adding one), so comments, unknown lines, byte-order marks and
+// line endings stay as they were, through a temporary file beside the target renamed over it
+// (a symbolic link is followed; mode, owner and group are kept), so a crash never leaves half a
+// file. Values are UTF-8 and kept as written (a "; ..." after a value belongs to the value).
 #pragma once
 
 #include <filesystem>
@@ -35,7 +36,8 @@ class IniFile final : public com::ComObject<host::IniReader> {
   std::string RootPath() override;
   std::string Environment() override;
   std::string ReadValue(const std::string& section, const std::string& key) override;
-  // False when the file could not be saved; the value is then not kept in memory either, and the
+  // False when the file could not be saved or the value would not read back as given (a line
+  // break in it, blanks at either end); the value is then not kept in memory either, and the
   // reason goes to the failure sink.
   bool WriteValue(const std::string& section, const std::string& key, const std::string& value) override;
 
