@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <zmq.hpp>
@@ -164,7 +165,22 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       options.timeoutMs ? std::optional(Clock::now() + std::chrono::milliseconds(*options.timeoutMs))
                         : std::nullopt;
   long shown = 0;
-  bool storeFailed = false;
+  // Messages shown but not yet in the table, oldest first: a failed write is tried again with the
+  // next message and once more at the end, so a table locked for a while loses nothing.
+  std::deque<AlarmMessage> unstored;
+  auto storeUnstored = [&] {
+    while (!unstored.empty()) {
+      try {
+        store->store(unstored.front());
+      } catch (const com::Failure& failure) {
+        std::cerr << "mes-alarms: the message received at " << unstored.front().receivedAt << " from "
+                  << unstored.front().endpoint << " is not stored yet: " << failure.number() << " "
+                  << failure.description() << std::endl;
+        return;
+      }
+      unstored.pop_front();
+    }
+  };
   int status = AlarmsOk;
   try {
     std::vector<zmq::pollitem_t> items;
@@ -214,34 +230,39 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
         show(alarm, options.output);
         ++shown;
         if (!store) continue;
-        try {
-          store->store(alarm);
-        } catch (const com::Failure& failure) {
-          // Shown above, so not lost; the exit status tells that the table lacks it.
-          storeFailed = true;
-          std::cerr << "mes-alarms: the message received at " << alarm.receivedAt << " from " << bus.endpoint
-                    << " was not stored: " << failure.number() << " " << failure.description() << std::endl;
-        }
+        unstored.push_back(alarm);
+        storeUnstored();
       }
     }
   } catch (const zmq::error_t& e) {
     std::cerr << "mes-alarms: " << e.what() << std::endl;
-    return AlarmsUsage;
+    status = AlarmsUsage;
   }
-  return storeFailed ? AlarmsFailed : status;
+  if (store) storeUnstored();
+  // Still not stored: each one on stderr whole, as its JSON line, so that nothing is lost.
+  for (const AlarmMessage& alarm : unstored)
+    std::cerr << "mes-alarms: not stored: " << alarmJson(alarm) << std::endl;
+  return unstored.empty() ? status : AlarmsFailed;
 }
 
 int listAlarms(const ListOptions& options, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectSite();
   if (!database) return AlarmsUsage;
+  std::unique_ptr<AlarmStore> store;
   try {
-    AlarmStore store(database);
-    for (const AlarmMessage& alarm : store.list(options.from))
-      if (passes(options.filter, alarm)) show(alarm, options.output);
+    store = std::make_unique<AlarmStore>(database);
   } catch (const com::Failure& failure) {
     std::cerr << "mes-alarms: " << failure.description() << std::endl;
     return AlarmsUsage;
+  }
+  try {
+    for (const AlarmMessage& alarm : store->list(options.from))
+      if (passes(options.filter, alarm)) show(alarm, options.output);
+  } catch (const com::Failure& failure) {
+    std::cerr << "mes-alarms: the stored messages cannot be read: " << failure.number() << " "
+              << failure.description() << std::endl;
+    return AlarmsFailed;
   }
   return AlarmsOk;
 }

@@ -3,9 +3,12 @@
 // in the site table MES_ALARM; or it lists what that table holds.
 //
 // The console ends on SIGINT or SIGTERM between two messages: a message is printed and stored whole
-// before the signal is looked at, so nothing is left half-written. Exit statuses:
+// before the signal is looked at, so nothing is left half-written. A message whose row cannot be
+// written is tried again with the next one and at the end; one still not stored then is printed on
+// stderr as its JSON line. Exit statuses:
 //   0  done: --count messages shown, or stopped by a signal
-//   1  --timeout-ms passed first, or a message could not be stored (each such one is named on stderr)
+//   1  --timeout-ms passed first, a message could not be stored (each such one is on stderr),
+//      or the stored messages could not be read
 //   2  bad usage, a bus that cannot be reached, or a site database that cannot be used
 #pragma once
 

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
       MES_VERSION);
   commandLine.setExitStatuses(
       {{AlarmsOk, "done: COUNT messages shown, the list shown, or stopped by a signal"},
-       {AlarmsFailed, "the timeout passed first, or a message could not be stored"},
+       {AlarmsFailed,
+        "the timeout passed first, a message could not be stored, or the list could not be read"},
        {AlarmsUsage, "bad usage, or an endpoint or the site database cannot be used"}});
   CLI::App& program = commandLine.program();
   ConsoleOptions console;

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "com/Failure.h"
 #include "meshost/MessageBus.h"
+#include "meslib/MesLibrary.h"
 
 namespace {
 
@@ -84,6 +85,43 @@ TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
   const auto usage = meshost_test::runProgram(MES_ALARMS_PROGRAM, {"--count", "2"}, dir.path());
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_NE(usage.err.find("--endpoint"), std::string::npos);
+}
+
+// The site table refuses the first write (it is renamed away for a while): the message is shown at
+// once, stored as soon as the table takes rows again, and the later ones after it, in order.
+TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
+  meshost_test::TempFolder dir;
+  meshost_test::createSite(dir.path());
+  auto db = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(db->Connect(message, false)) << message;
+  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  QProcess alarms;
+  alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--store", "--raw",
+                                    "--count", "3", "--timeout-ms", "30000"});
+  ASSERT_TRUE(alarms.waitForStarted());
+  ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
+
+  db->ExecuteSql("ALTER TABLE MES_ALARM RENAME TO MES_ALARM_AWAY", {}, 0);
+  bus->SendNoReply("AlarmEvent", "first");
+  alarms.setReadChannel(QProcess::StandardError);
+  std::string err;
+  while (err.find("not stored yet") == std::string::npos && alarms.waitForReadyRead(20000))
+    err += alarms.readAllStandardError().toStdString();
+  ASSERT_NE(err.find("is not stored yet"), std::string::npos) << err;
+  db->ExecuteSql("ALTER TABLE MES_ALARM_AWAY RENAME TO MES_ALARM", {}, 0);
+  bus->SendNoReply("AlarmEvent", "second");
+  bus->SendNoReply("AlarmEvent", "third");
+  ASSERT_TRUE(alarms.waitForFinished(30000));
+  EXPECT_EQ(alarms.exitCode(), 0) << err << alarms.readAllStandardError().toStdString();
+  EXPECT_EQ(alarms.readAllStandardOutput().toStdString(),
+            "AlarmEvent\tfirst\nAlarmEvent\tsecond\nAlarmEvent\tthird\n");
+
+  std::vector<std::string> stored;
+  for (auto rs = db->OpenRecordset("SELECT MESSAGE FROM MES_ALARM ORDER BY ALARM_ID"); !rs->Eof();
+       rs->MoveNext())
+    stored.push_back(rs->Field(0).toText());
+  EXPECT_EQ(stored, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 }  // namespace
