@@ -1,4 +1,4 @@
-// The cancellation report on a site with a million WIP history rows: a year of transactions on
+// The cancellation report on an SQLite site with a million WIP history rows: a year of transactions on
 // 100,000 lots, one in a hundred a scrap cancellation with its reason row, Lot_Scrap change and
 // cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions.
 //
