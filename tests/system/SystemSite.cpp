@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "SiteDatabaseFile.h"
+#include "com/IniText.h"
 #include "meslib/MesLibrary.h"
 
 namespace system_test {
@@ -91,17 +92,8 @@ void SystemSite::removeIni(const std::string& section, const std::string& key) {
 }
 
 std::string SystemSite::iniValue(const std::string& section, const std::string& key) const {
-  // Read back from the file: the rule may have written it.
-  std::ifstream in(iniPath());
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.front() == '[') {
-      current = line.substr(1, line.find(']') - 1);
-    } else if (current == section && line.rfind(key + "=", 0) == 0) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return {};
+  // Read back from the file, as the host reads it: the rule may have written it.
+  return com::IniText::read(iniPath()).value(section, key).value_or(std::string());
 }
 
 void SystemSite::writeIni() const {

@@ -103,7 +103,8 @@ IniText::IniText(std::string text) : m_text(std::move(text)) {
 
     Line line;
     line.number = ++number;
-    std::string_view content = std::string_view(forReading).substr(span.begin, span.end - span.begin);
+    const std::string_view content = std::string_view(forReading).substr(span.begin, span.end - span.begin);
+    line.content = m_text.substr(span.begin, span.end - span.begin);
     const std::string_view body = trimmed(content);
     if (body.empty()) {
       line.kind = Line::Kind::Blank;

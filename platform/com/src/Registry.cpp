@@ -14,15 +14,13 @@
 #include <string_view>
 
 #include "com/Failure.h"
+#include "com/IniText.h"
 
 namespace com {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The runtime's "Path/File access error", for files that cannot be read or written.
-constexpr std::int32_t FileAccessError = 75;
 
 bool sameProgId(std::string_view a, std::string_view b) {
   // ProgIDs compare without regard to ASCII case, as integration engineers are used to.
@@ -45,12 +43,13 @@ std::string_view trimmed(std::string_view s) {
 }
 
 [[noreturn]] void accessFailure(const fs::path& path, const std::string& what, int error) {
-  raise(FileAccessError, "registry " + path.string() + ": " + what + ": " + std::strerror(error));
+  raise(failures::FileAccessError, "registry " + path.string() + ": " + what + ": " + std::strerror(error));
 }
 
-std::vector<ClassEntry> parse(const fs::path& path, std::string_view content) {
-  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-
+// The entries of the file, read as com::IniText reads INI files, and checked strictly: the file
+// names the modules whose code the host runs, so anything the reader would skip is an error.
+std::vector<ClassEntry> parse(const fs::path& path, const IniText& ini) {
+  using Kind = IniText::Line::Kind;
   std::vector<ClassEntry> entries;
   std::vector<std::size_t> sectionLines;
   struct Section {
@@ -81,45 +80,43 @@ std::vector<ClassEntry> parse(const fs::path& path, std::string_view content) {
     current.reset();
   };
 
-  std::size_t lineNo = 0;
-  std::size_t start = 0;
-  while (start <= content.size()) {
-    const std::size_t end = std::min(content.find('\n', start), content.size());
-    const std::string_view line = trimmed(content.substr(start, end - start));
-    ++lineNo;
-    start = end + 1;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-
-    if (line.front() == '[') {
-      if (line.back() != ']') malformed(path, lineNo, "section header without closing ']'");
-      const std::string_view name = trimmed(line.substr(1, line.size() - 2));
-      if (name.empty()) malformed(path, lineNo, "empty ProgID in section header");
-      finish();
-      current = Section{};
-      current->entry.progId = std::string(name);
-      current->line = lineNo;
-      continue;
+  for (const IniText::Line& line : ini.lines()) {
+    const std::size_t lineNo = line.number;
+    switch (line.kind) {
+      case Kind::Blank:
+      case Kind::Comment:
+        continue;
+      case Kind::Ignored:
+        malformed(path, lineNo,
+                  trimmed(line.content).starts_with('[') ? "section header without closing ']'"
+                                                         : "expected [ProgID] or key=value");
+      case Kind::Section:
+        if (line.section.empty()) malformed(path, lineNo, "empty ProgID in section header");
+        finish();
+        current = Section{};
+        current->entry.progId = line.section;
+        current->line = lineNo;
+        continue;
+      case Kind::Key:
+        break;
     }
-
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) malformed(path, lineNo, "expected [ProgID] or key=value");
     if (!current) malformed(path, lineNo, "key=value before the first [ProgID] section");
-    const std::string key(trimmed(line.substr(0, eq)));
-    const std::string_view value = trimmed(line.substr(eq + 1));
+    const std::string& key = line.key;
     if (std::ranges::find(current->keys, key) != current->keys.end())
       malformed(path, lineNo, "key \"" + key + "\" given twice");
     current->keys.push_back(key);
+    const std::string value = ini.value(line.section, key).value_or(line.value);
 
     ClassEntry& e = current->entry;
     if (key == "clsid" || key == "typelib") {
       const std::optional<Guid> guid = Guid::parse(value);
-      if (!guid) malformed(path, lineNo, key + " is not a braced GUID: " + std::string(value));
+      if (!guid) malformed(path, lineNo, key + " is not a braced GUID: " + value);
       (key == "clsid" ? e.clsid : e.typeLibId.emplace()) = *guid;
     } else if (key == "module") {
       if (value.empty()) malformed(path, lineNo, "empty module path");
-      e.modulePath = fs::path(std::string(value));
+      e.modulePath = fs::path(value);
     } else if (key == "version") {
-      e.typeLibVersion = std::string(value);
+      e.typeLibVersion = value;
     } else {
       malformed(path, lineNo, "unknown key \"" + key + "\"");
     }
@@ -128,41 +125,27 @@ std::vector<ClassEntry> parse(const fs::path& path, std::string_view content) {
   return entries;
 }
 
-std::vector<ClassEntry> readFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    accessFailure(path, "cannot open", errno);
+// The file's text; a missing file is an empty text.
+IniText readText(const fs::path& path) {
+  try {
+    return IniText::read(path);
+  } catch (const Failure& failure) {
+    if (failure.number() == failures::FileNotFound) return IniText();
+    raise(failure.number(), "registry " + failure.description());
   }
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      accessFailure(path, "cannot read", error);
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return parse(path, content);
 }
 
-std::string format(const std::vector<ClassEntry>& entries) {
-  std::string out =
-      "# Classes and the modules that serve them, one [ProgID] section each.\n"
-      "# Written by module registration; keys: clsid, module, typelib, version.\n";
-  for (const ClassEntry& e : entries) {
-    out += "\n[" + e.progId + "]\n";
-    out += "clsid=" + e.clsid.toString() + "\n";
-    out += "module=" + e.modulePath.string() + "\n";
-    if (e.typeLibId) out += "typelib=" + e.typeLibId->toString() + "\n";
-    if (!e.typeLibVersion.empty()) out += "version=" + e.typeLibVersion + "\n";
-  }
-  return out;
+constexpr const char* Header =
+    "# Classes and the modules that serve them, one [ProgID] section each.\n"
+    "# Written by module registration; keys: clsid, module, typelib, version.\n";
+
+// The text with the class's section added at the end; every other line stays as it was.
+std::string withEntry(const IniText& ini, const ClassEntry& e) {
+  std::vector<std::pair<std::string, std::string>> keys{{"clsid", e.clsid.toString()},
+                                                        {"module", e.modulePath.string()}};
+  if (e.typeLibId) keys.emplace_back("typelib", e.typeLibId->toString());
+  if (!e.typeLibVersion.empty()) keys.emplace_back("version", e.typeLibVersion);
+  return (ini.text().empty() ? IniText(Header) : ini).withSection(e.progId, keys);
 }
 
 // A value must come back from the file as it went in: no line breaks or other control characters
@@ -215,46 +198,6 @@ class DirectoryLock {
   int m_fd = -1;
 };
 
-// Writes a temporary file beside the target, flushes it to disk and renames it over the target, so
-// the file is always either the old or the new registry.
-void writeAtomically(const fs::path& path, const std::string& content) {
-  const fs::path directory = directoryOf(path);
-  std::string temp = (directory / ("." + path.filename().string() + ".tmp.XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) accessFailure(path, "cannot create a temporary file in " + directory.string(), errno);
-  const auto fail = [&](const char* what) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    accessFailure(path, what, error);
-  };
-  if (::fchmod(fd, 0644) != 0) fail("cannot set the mode of the temporary file");
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("cannot write the temporary file");
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot flush the temporary file");
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    accessFailure(path, "cannot close the temporary file", error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    accessFailure(path, "cannot replace the file", error);
-  }
-  // The rename itself is durable once the folder is flushed.
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
-
 }  // namespace
 
 fs::path Registry::defaultPath() {
@@ -279,7 +222,7 @@ fs::path Registry::defaultPath() {
   return fs::path(home) / ".config" / "mes" / "registry";
 }
 
-Registry::Registry(fs::path path) : m_path(std::move(path)), m_entries(readFile(m_path)) {}
+Registry::Registry(fs::path path) : m_path(std::move(path)), m_entries(parse(m_path, readText(m_path))) {}
 
 std::optional<ClassEntry> Registry::findProgId(const std::string& progId) const {
   for (const ClassEntry& e : m_entries)
@@ -299,16 +242,18 @@ void Registry::registerClass(const ClassEntry& entry) {
   std::error_code ec;
   fs::create_directories(directory, ec);
   if (ec)
-    raise(FileAccessError,
+    raise(failures::FileAccessError,
           "registry " + m_path.string() + ": cannot create " + directory.string() + ": " + ec.message());
   DirectoryLock lock(directory);
   // Start from the file as it is now, so that entries other processes wrote meanwhile are kept.
-  std::vector<ClassEntry> entries = readFile(m_path);
-  std::erase_if(entries, [&](const ClassEntry& e) {
-    return e.clsid == entry.clsid || sameProgId(e.progId, entry.progId);
-  });
-  entries.push_back(entry);
-  writeAtomically(m_path, format(entries));
+  IniText ini = readText(m_path);
+  std::vector<ClassEntry> entries = parse(m_path, ini);
+  for (const ClassEntry& e : entries)
+    if (e.clsid == entry.clsid || sameProgId(e.progId, entry.progId))
+      ini = IniText(ini.withoutSection(e.progId));
+  IniText saved(withEntry(ini, entry));
+  entries = parse(m_path, saved);
+  writeFileAtomically(m_path, saved.text());
   m_entries = std::move(entries);
 }
 
@@ -319,11 +264,18 @@ bool Registry::unregisterClass(const Guid& clsid) {
     return false;
   }
   DirectoryLock lock(directory);
-  std::vector<ClassEntry> entries = readFile(m_path);
-  const bool found = std::erase_if(entries, [&](const ClassEntry& e) { return e.clsid == clsid; }) > 0;
-  if (found) writeAtomically(m_path, format(entries));
+  IniText ini = readText(m_path);
+  std::vector<ClassEntry> entries = parse(m_path, ini);
+  const auto it = std::ranges::find_if(entries, [&](const ClassEntry& e) { return e.clsid == clsid; });
+  if (it == entries.end()) {
+    m_entries = std::move(entries);
+    return false;
+  }
+  const IniText saved(ini.withoutSection(it->progId));
+  entries = parse(m_path, saved);
+  writeFileAtomically(m_path, saved.text());
   m_entries = std::move(entries);
-  return found;
+  return true;
 }
 
 }  // namespace com

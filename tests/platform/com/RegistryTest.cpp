@@ -217,6 +217,28 @@ TEST(RegistryTest, ReadsHandWrittenFiles) {
   EXPECT_EQ(r.entries()[0].typeLibVersion, "1.0");
 }
 
+TEST(RegistryTest, ChangesKeepTheLinesTheyDoNotTouch) {
+  TempFolder tmp;
+  const fs::path file = tmp.path() / "registry";
+  const std::string handWritten =
+      "\xEF\xBB\xBF# site registry, kept by hand\r\n"
+      "; the parameter query\r\n"
+      "[ParmExtension.ParmQuery]\r\n"
+      "clsid = {0F0E0D0C-0B0A-0908-0706-050403020100}   \r\n"
+      "module = /opt/mes/parm.so\r\n";
+  writeFile(file, handWritten);
+  Registry(file).registerClass(ruleEntry("/opt/mes/OV_CancelScrap.so"));
+  const std::string registered = readFile(file);
+  EXPECT_EQ(registered.substr(0, handWritten.size()), handWritten);
+  EXPECT_NE(registered.find("\r\n[OV_CancelScrap.RuleInstance]\r\nclsid="), std::string::npos) << registered;
+  EXPECT_EQ(Registry(file).entries().size(), 2u);
+
+  EXPECT_TRUE(Registry(file).unregisterClass(kRuleClsid));
+  const std::string unregistered = readFile(file);
+  EXPECT_EQ(unregistered.substr(0, handWritten.size()), handWritten);
+  EXPECT_EQ(unregistered.find_first_not_of("\r\n", handWritten.size()), std::string::npos) << unregistered;
+}
+
 TEST(RegistryTest, DefaultPathRules) {
   TempFolder tmp;
   const std::string explicitPath = (tmp.path() / "my-registry").string();

@@ -31,6 +31,7 @@ class IniText {
     std::string section;     // Section: its name; Key: the section it lies in ("" before any)
     std::string key;         // Key: the name
     std::string value;       // Key: the value as written on this line
+    std::string content;     // the line as written, without its line break
   };
 
   IniText() = default;
