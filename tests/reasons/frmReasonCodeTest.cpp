@@ -118,6 +118,12 @@ TEST_F(ReasonChooserTest, OpensAsAFixedWindowThatOnlyItsButtonsClose) {
     QTest::keyClick(&chooser, Qt::Key_Escape);
     EXPECT_TRUE(chooser.isVisible()) << "Esc closed the chooser";
 
+    // Enter on the focused list presses no button, and is no double-click.
+    clickRow(list, 0);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(chooser.isVisible()) << "Enter on the list closed the chooser";
+
     // Enter presses the button that has the focus, not a default one: here Cancel.
     clickRow(list, 0);
     control(chooser, "cmdCancel").setFocus();
@@ -373,6 +379,21 @@ TEST_F(ReasonChooserTest, InitFillsAndPreselectsOrStopsSilentlyAtACodeThatIsNotT
        "二",
        "Two"},
       {"no preselection for a blank code", {{.code = "R01"}, {.code = ""}}, "  ", 2, "", "", ""},
+      // The code is tested trimmed but compared as given: blanks around it count.
+      {"a code with blanks around it matches no bare code",
+       {{.code = "R01"}, {.code = "R02", .chinese = "二", .english = "Two"}},
+       " R02 ",
+       2,
+       "",
+       "",
+       ""},
+      {"a code with blanks around it matches the same text",
+       {{.code = "R02"}, {.code = " R02 ", .chinese = "空", .english = "Blanks"}},
+       " R02 ",
+       2,
+       " R02 ",
+       "空",
+       "Blanks"},
       {"a code that is not text ends the list there",
        {{.code = "R01", .chinese = "一", .english = "One"}, {.code = std::nullopt}, {.code = "R03"}},
        "R01",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ForwardingMesDatabase.h"
 #include "ReasonCatalogue.h"
 #include "ReasonTestForm.h"
 #include "reasons/modMain.h"
@@ -131,6 +132,56 @@ TEST_F(ReasonCatalogueTest, AFailedQueryEmptiesTheListAndKeepsTheCodesLoadedBefo
   // The codes loaded before still serve the descriptions.
   DisplayReasonDescription("R01", form->txtChinaDesc, form->txtEngDesc);
   EXPECT_EQ(english(), "One");
+}
+
+// The catalogue query answered with what the site table cannot give: no record set at all, or a
+// record without a code part way. The real database object stands behind; only that answer is
+// replaced.
+class CatalogueAnswering final : public test_support::ForwardingMesDatabase {
+ public:
+  CatalogueAnswering(com::Ref<host::MesDatabase> real, com::Ref<ado::Recordset> answer)
+      : ForwardingMesDatabase(std::move(real)), m_answer(std::move(answer)) {}
+  com::Ref<ado::Recordset> SelectRecords(const std::string&, const std::string&, const std::string&,
+                                         const host::Values&, const std::string&) override {
+    return m_answer;
+  }
+
+ private:
+  com::Ref<ado::Recordset> m_answer;
+};
+
+TEST_F(ReasonCatalogueTest, NoRecordSetOrARecordWithoutACodeStopsTheLoadThere) {
+  struct Case {
+    const char* what;
+    com::Ref<ado::Recordset> answer;
+    std::vector<std::string> listed;
+    std::string errorLine, errorNumber;
+  };
+  const std::vector<Case> cases = {
+      {"no record set", nullptr, {}, "150", "91"},
+      {"a record without a code",
+       reasonRecordset({{.code = "R01"}, {.code = std::nullopt}, {.code = "R03"}}),
+       {"R01"},
+       "160",
+       "94"},
+  };
+  const com::Ref<host::MesDatabase> real = gMesDb;
+  db.add({{.code = "R09"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load();
+    gMesDb = com::make<CatalogueAnswering>(real, c.answer);
+    db.mark();
+    load();
+    gMesDb = real;
+    EXPECT_EQ(entries(*form->cboReasonCode), c.listed);
+    EXPECT_EQ(gRecordset, c.answer) << "the answer replaces the records loaded before";
+    const std::vector<LogLine> lines = db.logSinceMark();
+    ASSERT_EQ(lines.size(), 6u);
+    const std::string indent(22, ' ');
+    EXPECT_EQ(lines[3], (LogLine{3, indent + "Error Line=" + c.errorLine}));
+    EXPECT_EQ(lines[4], (LogLine{3, indent + "Error Number=" + c.errorNumber}));
+  }
 }
 
 TEST_F(ReasonCatalogueTest, PickingACodeShowsItsTwoDescriptions) {
