@@ -32,7 +32,14 @@ std::vector<std::string> grep(const std::vector<std::string>& lines, const std::
   return found;
 }
 
-SystemSite::SystemSite() {
+SystemSite::SystemSite()
+    : SystemSite(std::make_unique<testing_support::SiteDatabaseFile>(
+          testing_support::SiteDatabaseFile::Content::WithDemo)) {}
+
+SystemSite::SystemSite(const std::string& databaseSetting) : SystemSite(nullptr, databaseSetting) {}
+
+SystemSite::SystemSite(std::unique_ptr<testing_support::SiteDatabaseFile> site, const std::string& given)
+    : m_site(std::move(site)), m_setting(m_site ? m_site->setting() : given) {
   if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
   const fs::path data = MES_DATA_DIR;
   const fs::path captions = dir() / "home" / "TEST" / "INI";
@@ -56,6 +63,10 @@ SystemSite::SystemSite() {
   RunResult reg = mesHost({"register", OV_CANCELSCRAP_MODULE});
   if (reg.exitCode != 0) throw std::runtime_error("mes-host register failed: " + reg.out + reg.err);
 
+  reconnect();
+}
+
+void SystemSite::reconnect() {
   m_db = meslib::createMesDatabase();
   qputenv("MES_DATABASE", QByteArray::fromStdString(databaseSetting()));
   std::string message;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct WindowDump {
 class SystemSite {
  public:
   SystemSite();
+  // The same workstation on a site database made elsewhere, named by its MES_DATABASE value.
+  explicit SystemSite(const std::string& databaseSetting);
   ~SystemSite();
   SystemSite(const SystemSite&) = delete;
   SystemSite& operator=(const SystemSite&) = delete;
@@ -52,7 +55,7 @@ class SystemSite {
   std::filesystem::path logPath() const { return dir() / "mes-host.log"; }
   std::filesystem::path shotsDir() const { return dir() / "shots"; }
   // The MES_DATABASE value naming the site database.
-  const std::string& databaseSetting() const { return m_site.setting(); }
+  const std::string& databaseSetting() const { return m_setting; }
   std::filesystem::path registryPath() const { return dir() / "registry"; }
 
   // Sets one value of the host INI (the file is rewritten; comments are not kept).
@@ -77,6 +80,8 @@ class SystemSite {
   // The log's lines without their time stamps: "[L] TEXT".
   std::vector<std::string> logLines() const;
 
+  // Opens the test's own connection again (after the server was restarted).
+  void reconnect();
   // Reads and writes the site database directly (its own connection).
   std::vector<std::vector<ado::Variant>> query(const std::string& sql, const host::Values& values = {});
   void execute(const std::string& sql, const host::Values& values = {});
@@ -94,7 +99,9 @@ class SystemSite {
 
  private:
   QTemporaryDir m_dir;
-  testing_support::SiteDatabaseFile m_site{testing_support::SiteDatabaseFile::Content::WithDemo};
+  SystemSite(std::unique_ptr<testing_support::SiteDatabaseFile> site, const std::string& given = {});
+  std::unique_ptr<testing_support::SiteDatabaseFile> m_site;
+  std::string m_setting;
   com::Ref<host::MesDatabase> m_db;
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_ini;
   std::vector<std::pair<std::string, std::string>> m_env;

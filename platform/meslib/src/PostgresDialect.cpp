@@ -168,11 +168,16 @@ bool PostgresDialect::isConflict(const QSqlError& error) const {
   return code == QLatin1String("40001") || code == QLatin1String("40P01");
 }
 
+bool PostgresDialect::isConnectionLost(const QSqlError& error) const {
+  const QString code = error.nativeErrorCode();
+  return code.isEmpty() || code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+         code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+
 bool PostgresDialect::isNoTransaction(const QSqlError& error) const {
   // Without a connection there is no transaction either: the server rolls back the transaction of
   // a connection that ends.
-  const QString code = error.nativeErrorCode();
-  return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
+  return isConnectionLost(error);
 }
 
 }  // namespace meslib

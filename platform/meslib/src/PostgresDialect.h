@@ -39,6 +39,9 @@ class PostgresDialect final : public SqlDialect {
   std::int32_t errorNumber(const QSqlError& error) const override;
   std::string errorText(const QSqlError& error) const override;
   bool isConflict(const QSqlError& error) const override;
+  // Class 08 (connection exception), the server shutting down (57P01 to 57P03), or an error with
+  // no SQLSTATE at all, which only the client library reports.
+  bool isConnectionLost(const QSqlError& error) const override;
 
   // The failure number of a SQLSTATE, -1 for anything that is not five digits or capital letters.
   static std::int32_t sqlStateNumber(const std::string& sqlState);

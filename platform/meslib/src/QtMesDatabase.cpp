@@ -128,13 +128,18 @@ bool QtMesDatabase::Connect(std::string& message, bool /*showErrors*/) {
   std::string text, detail;
   const bool opened = m_dialect->open(m_db, *setting, text, detail);
   if (!opened) return refuseConnection(text, detail);
+  m_shown = setting->shown();
   if (!detail.empty()) diagnostic(detail);
   return true;
 }
 
 void QtMesDatabase::requireOpen(const char* operation, Report report) {
   if (m_db.isValid() && m_db.isOpen()) return;
-  const std::string text = std::string(operation) + ": the site database is not connected.";
+  // A connection the server ended (it stopped, or the network went) is closed by the driver.
+  const std::string text =
+      m_db.isValid()
+          ? std::string(operation) + ": the connection to the site database " + m_shown + " was lost."
+          : std::string(operation) + ": the site database is not connected.";
   if (report == Report::Logged) diagnostic(text);
   com::raise(kConnectionClosed, text);
 }
@@ -146,7 +151,8 @@ void QtMesDatabase::diagnostic(const std::string& text) const {
 void QtMesDatabase::raiseDatabaseError(const QSqlError& error, const std::string& statement,
                                        const char* operation) {
   const std::int32_t number = m_dialect->errorNumber(error);
-  const std::string text = m_dialect->errorText(error);
+  std::string text = m_dialect->errorText(error);
+  if (!m_db.isOpen() || m_dialect->isConnectionLost(error)) text += " (the connection to the site database " + m_shown + " was lost)";
   diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
              "; statement: " + statement);
   com::raise(number, text);

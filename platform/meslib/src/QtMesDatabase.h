@@ -66,6 +66,7 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
 
   const std::string m_connectionName;
   std::string m_logFileName;
+  std::string m_shown;  // the connected setting without its password
   std::unique_ptr<SqlDialect> m_dialect;
   QSqlDatabase m_db;
   bool m_inTransaction = false;

@@ -52,6 +52,8 @@ class SqlDialect {
   virtual bool commitWithoutTransaction(std::int32_t& /*number*/, std::string& /*text*/) const {
     return false;
   }
+  // True when the error is the end of the connection (the server stopped or went out of reach).
+  virtual bool isConnectionLost(const QSqlError& /*error*/) const { return false; }
   // True when the engine refused a statement only because a concurrent one got in its way
   // (a serialization failure or a deadlock): the same statement may succeed when run again.
   virtual bool isConflict(const QSqlError& /*error*/) const { return false; }

@@ -1,0 +1,40 @@
+// ThrowawayServer: a PostgreSQL server of one test's own, for what the test run's shared server
+// must not be put through (stopped in the middle of a run, a login that needs a password). Started
+// by scripts/pg-server in a temporary folder, listening on a socket there only; stopped and removed
+// with the object.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace testing_support {
+
+class ThrowawayServer {
+ public:
+  ThrowawayServer();
+  ~ThrowawayServer();
+  ThrowawayServer(const ThrowawayServer&) = delete;
+  ThrowawayServer& operator=(const ThrowawayServer&) = delete;
+
+  // The folder of the server's socket.
+  std::string socketFolder() const;
+  // The URI of database on this server as the superuser mes_admin (no password needed).
+  std::string uri(const std::string& database) const;
+  // A new database holding the schema and the demo data.
+  void createDemoSite(const std::string& database);
+  // A login role that must give password over the socket.
+  void addPasswordLogin(const std::string& user, const std::string& password);
+  // Runs SQL script text on database as mes_admin.
+  void runScript(const std::string& database, const std::string& script) const;
+  // The process id of the server's main process.
+  long serverProcess() const;
+  void stop();
+  void resume();
+
+ private:
+  QTemporaryDir m_dir;
+  bool m_running = false;
+};
+
+}  // namespace testing_support
