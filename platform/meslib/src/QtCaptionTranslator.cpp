@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "com/Failure.h"
+#include "com/IniText.h"
 #include "com/Ref.h"
 #include "com/Strings.h"
 #include "meslib/MesLibrary.h"
@@ -57,63 +58,69 @@ void warn(const std::string& path, int lineNumber, const char* what) {
   qWarning("%s:%d: %s; line skipped", path.c_str(), lineNumber, what);
 }
 
-CaptionTables parseCaptionFile(std::istream& in, const std::string& path) {
-  enum class Section { None, Captions, Windows, Other };
-  CaptionTables tables;
-  Section section = Section::None;
-  std::string line;
+// The text with every line that is not UTF-8 text blanked (its line break kept, so that the lines
+// keep their numbers), each reported. Lines end at LF, CR LF or a lone CR, as the INI reader has it.
+std::string withoutLinesNotUtf8(const std::string& text, const std::string& path) {
+  std::string kept;
+  kept.reserve(text.size());
   int lineNumber = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < text.size();) {
     ++lineNumber;
-    if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!isUtf8(line)) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::size_t next = end;
+    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+    if (isUtf8(text.substr(at, end - at))) {
+      kept.append(text, at, next - at);
+    } else {
       warn(path, lineNumber, "not UTF-8 text");
-      continue;
+      kept.append(text, end, next - end);
     }
-    const std::string text = com::text::trim(line, com::text::SpacesAndTabs);
-    if (text.empty() || text.front() == '#' || text.front() == ';') continue;
-    if (text.front() == '[') {
-      if (text.back() != ']') {
-        warn(path, lineNumber, "section header without its closing ]");
-        section = Section::Other;
+    at = next;
+  }
+  return kept;
+}
+
+CaptionTables parseCaptionFile(const std::string& text, const std::string& path) {
+  using Kind = com::IniText::Line::Kind;
+  CaptionTables tables;
+  const com::IniText ini(withoutLinesNotUtf8(text, path));
+  for (const com::IniText::Line& line : ini.lines()) {
+    const int lineNumber = static_cast<int>(line.number);
+    switch (line.kind) {
+      case Kind::Blank:
+      case Kind::Comment:
+        continue;
+      case Kind::Ignored: {
+        const std::string body = com::text::trim(line.content, com::text::SpacesAndTabs);
+        warn(path, lineNumber,
+             body.front() == '['   ? "section header without its closing ]"
+             : body.front() == '=' ? "no key before '='"
+                                   : "no '=' between key and text");
         continue;
       }
-      const std::string name =
-          lowered(com::text::trim(text.substr(1, text.size() - 2), com::text::SpacesAndTabs));
-      section = name == "captions"  ? Section::Captions
-                : name == "windows" ? Section::Windows
-                                    : Section::Other;
-      if (section == Section::Other) warn(path, lineNumber, "unknown section (known: [Captions], [Windows])");
-      continue;
+      case Kind::Section: {
+        const std::string name = lowered(line.section);
+        if (name != "captions" && name != "windows")
+          warn(path, lineNumber, "unknown section (known: [Captions], [Windows])");
+        continue;
+      }
+      case Kind::Key:
+        break;
     }
-    const auto equals = text.find('=');
-    if (equals == std::string::npos) {
-      warn(path, lineNumber, "no '=' between key and text");
-      continue;
-    }
-    const std::string key = com::text::trim(text.substr(0, equals), com::text::SpacesAndTabs);
-    std::string value = com::text::trim(text.substr(equals + 1), com::text::SpacesAndTabs);
-    if (key.empty()) {
-      warn(path, lineNumber, "no key before '='");
-      continue;
-    }
+    std::string value = line.value;
     if (value.empty()) continue;  // no text: the control keeps its caption
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    switch (section) {
-      case Section::Captions:
-        tables.captions[key] = value;
-        break;
-      case Section::Windows:
-        tables.windows[key] = value;
-        break;
-      case Section::None:
-        warn(path, lineNumber, "key outside a section");
-        break;
-      case Section::Other:
-        break;  // already reported at the section header
-    }
+    // Keys are exact, unlike the INI reader's look-ups: the last line of a key counts.
+    const std::string section = lowered(line.section);
+    if (section == "captions")
+      tables.captions[line.key] = value;
+    else if (section == "windows")
+      tables.windows[line.key] = value;
+    else if (line.section.empty())
+      warn(path, lineNumber, "key outside a section");
+    // Keys of an unknown or a broken section: already reported at its header.
   }
   return tables;
 }
@@ -137,8 +144,10 @@ void QtCaptionTranslator::LoadCharset(std::string& path) {
     com::raise(FileAccessError, "Caption file is not a readable file: " + readPath);
   std::ifstream in(readPath, std::ios::binary);
   if (!in) com::raise(FileAccessError, "Caption file cannot be read: " + readPath);
-  CaptionTables tables = parseCaptionFile(in, readPath);
+  std::ostringstream content;
+  content << in.rdbuf();
   if (in.bad()) com::raise(FileAccessError, "Caption file cannot be read: " + readPath);
+  CaptionTables tables = parseCaptionFile(content.str(), readPath);
 
   // Only a file read to its end replaces the captions held so far.
   m_captions = std::move(tables.captions);

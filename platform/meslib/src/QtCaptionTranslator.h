@@ -2,7 +2,7 @@
 // keyed by the controls' tags.
 //
 // Caption file (UTF-8, a leading byte-order mark is allowed), edited by the site's integration
-// engineers:
+// engineers, and read line by line with the project's INI reader (com::IniText):
 //
 //   # Lines starting with # or ; are comments.
 //   [Captions]
