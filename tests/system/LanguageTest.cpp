@@ -212,6 +212,19 @@ TEST(Language, TheButtonsCaptionIsSetBeforeTheCaptionsOnAClickAndAfterThemAtTheS
   EXPECT_EQ(site.iniValue("Language", "Language"), "1");
 }
 
+// The caption folder is the environment as the INI spells it: "test" is not the folder TEST, so
+// no caption file is found and the windows keep their own captions.
+TEST(Language, TheCaptionFolderIsTakenWithTheEnvironmentsLetterCase) {
+  SystemSite site;
+  site.setIni("Host", "Environment", "test");
+  site.setIni("Language", "Language", "1");
+  const auto run = site.run({"LOT-A001"}, "dump start\nclick cmdCancel\n");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const WindowDump dump = site.dump("start");
+  expectShown(dump, Captions::None);
+  EXPECT_EQ(dump.text("cmdLanguage"), "中文");
+}
+
 struct Chooser {
   const char* name;
   std::string start;
