@@ -2,7 +2,9 @@
 // program and command, usage errors on stderr with exit status 2, nothing done on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -18,6 +20,12 @@ bool contains(const std::string& text, const std::string& part) {
 
 const std::string Version = MES_VERSION;
 
+struct Program {
+  std::string path;
+  std::string name;
+  QStringList command;  // empty for the program itself
+};
+
 class CommandLine : public ::testing::Test {
  protected:
   ProgramRun run(const std::string& program, const QStringList& args) {
@@ -26,28 +34,34 @@ class CommandLine : public ::testing::Test {
                        {"MES_REGISTRY", (m_dir / "registry").string()},
                        {"QT_QPA_PLATFORM", "offscreen"}});
   }
+
+  // mes-host, every command its --help lists, and mes-alarms.
+  std::vector<Program> programs() {
+    std::vector<Program> all{{MES_HOST_PROGRAM, "mes-host", {}}};
+    const std::string help = run(MES_HOST_PROGRAM, {"--help"}).out;
+    const auto list = help.find("\nCommands:\n");
+    const std::regex command(R"(^  ([a-z][a-z-]*) )");
+    std::istringstream lines(help.substr(list == std::string::npos ? help.size() : list + 11));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+      if (std::smatch m; std::regex_search(line, m, command))
+        all.push_back({MES_HOST_PROGRAM, "mes-host " + m[1].str(), {QString::fromStdString(m[1].str())}});
+    all.push_back({MES_ALARMS_PROGRAM, "mes-alarms", {}});
+    return all;
+  }
+
   TempFolder m_dir;
 };
 
-struct Program {
-  std::string path;
-  std::string name;
-  QStringList command;  // empty for the program itself
-};
-
-const Program Programs[] = {
-    {MES_HOST_PROGRAM, "mes-host", {}},
-    {MES_HOST_PROGRAM, "mes-host init", {"init"}},
-    {MES_HOST_PROGRAM, "mes-host register", {"register"}},
-    {MES_HOST_PROGRAM, "mes-host unregister", {"unregister"}},
-    {MES_HOST_PROGRAM, "mes-host run", {"run"}},
-    {MES_HOST_PROGRAM, "mes-host history", {"history"}},
-    {MES_HOST_PROGRAM, "mes-host report", {"report"}},
-    {MES_ALARMS_PROGRAM, "mes-alarms", {}},
-};
+TEST_F(CommandLine, MesHostListsItsCommands) {
+  std::vector<std::string> names;
+  for (const Program& program : programs()) names.push_back(program.name);
+  for (const char* command : {"init", "register", "unregister", "run", "history", "report"})
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string("mes-host ") + command), names.end())
+        << command;
+}
 
 TEST_F(CommandLine, HelpAndVersionOnStdoutForEveryProgramAndCommand) {
-  for (const Program& program : Programs) {
+  for (const Program& program : programs()) {
     SCOPED_TRACE(program.name);
     for (const char* flag : {"--help", "-h"}) {
       const ProgramRun help = run(program.path, QStringList(program.command) << flag);
@@ -69,7 +83,7 @@ TEST_F(CommandLine, HelpAndVersionOnStdoutForEveryProgramAndCommand) {
 // Every option a --help shows is described in the program's manual page.
 TEST_F(CommandLine, TheManualPagesDescribeEveryOptionOfTheHelp) {
   const std::regex option(R"((?:^|[ ,])(--[a-z][a-z-]*))");
-  for (const Program& program : Programs) {
+  for (const Program& program : programs()) {
     SCOPED_TRACE(program.name);
     const std::string binary = program.name.substr(0, program.name.find(' '));
     const std::string page =
