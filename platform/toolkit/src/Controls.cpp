@@ -374,35 +374,37 @@ void ListView::SetColumnHeader(std::int32_t column, const std::string& header) {
   headerItem()->setText(column, qs(header));
 }
 
-ListView::~ListView() {
-  qDeleteAll(m_waiting);
-}
+ListView::~ListView() = default;
 
 void ListView::Clear() {
-  qDeleteAll(m_waiting);
   m_waiting.clear();
   clear();
 }
 
 std::int32_t ListView::AddRow(const std::string& text) {
-  // The texts are set before the row joins the list, so that adding it is one insertion; a hidden
-  // list keeps its new rows waiting and takes them in all at once (settle).
-  auto* item = new QTreeWidgetItem;
   const QString cell = qs(text);
+  if (!isVisible()) {
+    // A hidden list keeps its new rows as texts and makes their items all at once (settle).
+    m_waiting.append(QStringList{cell});
+    return RowCount() - 1;
+  }
+  // The texts are set before the row joins the list, so that adding it is one insertion.
+  auto* item = new QTreeWidgetItem;
   item->setText(0, cell);
   item->setToolTip(0, cell);  // a text cut at the column's edge can still be read whole
-  if (isVisible()) {
-    addTopLevelItem(item);
-  } else {
-    m_waiting.append(item);
-  }
+  addTopLevelItem(item);
   return RowCount() - 1;  // appended at the end: no search for it
 }
 
 void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::string& text) {
   if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  QTreeWidgetItem* item = row(index);
   const QString cell = qs(text);
+  if (QStringList* cells = waiting(index)) {
+    if (cells->size() <= column) cells->resize(column + 1);
+    (*cells)[column] = cell;
+    return;
+  }
+  QTreeWidgetItem* item = row(index);
   // A hidden list lays its rows out afresh when it is shown, so it need not hear of each change.
   const QSignalBlocker quiet(isVisible() ? nullptr : model());
   item->setText(column, cell);
@@ -415,6 +417,8 @@ std::int32_t ListView::RowCount() const {
 
 std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
   if (column < 0 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
+  if (const QStringList* cells = const_cast<ListView*>(this)->waiting(index))
+    return column < cells->size() ? (*cells)[column].toStdString() : std::string();
   return row(index)->text(column).toStdString();
 }
 
@@ -430,15 +434,13 @@ void ListView::SetSelectedRow(std::int32_t index) {
     setCurrentItem(nullptr);
     return;
   }
-  QTreeWidgetItem* item = row(index);
   settle();
-  setCurrentItem(item);
+  setCurrentItem(row(index));
 }
 
 void ListView::EnsureVisible(std::int32_t index) {
-  QTreeWidgetItem* item = row(index);
   settle();
-  scrollToItem(item);
+  scrollToItem(row(index));
 }
 
 void ListView::showEvent(QShowEvent* event) {
@@ -448,8 +450,20 @@ void ListView::showEvent(QShowEvent* event) {
 
 void ListView::settle() {
   if (m_waiting.isEmpty()) return;
-  const QList<QTreeWidgetItem*> rows = std::exchange(m_waiting, {});
-  addTopLevelItems(rows);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(m_waiting.size());
+  for (const QStringList& cells : std::exchange(m_waiting, {})) {
+    auto* item = new QTreeWidgetItem(cells);
+    for (int c = 0; c < cells.size(); ++c) item->setToolTip(c, cells[c]);  // cut texts can be read whole
+    items.append(item);
+  }
+  addTopLevelItems(items);
+}
+
+QStringList* ListView::waiting(std::int32_t index) {
+  const std::int32_t inserted = topLevelItemCount();
+  if (index < inserted || index >= RowCount()) return nullptr;
+  return &m_waiting[index - inserted];
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -458,9 +472,8 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QTreeWidgetItem* ListView::row(std::int32_t index) const {
-  if (index < 0 || index >= RowCount()) com::raise(IndexOutOfBounds, "Index out of bounds");
-  const std::int32_t inserted = topLevelItemCount();
-  return index < inserted ? topLevelItem(index) : m_waiting[index - inserted];
+  if (index < 0 || index >= topLevelItemCount()) com::raise(IndexOutOfBounds, "Index out of bounds");
+  return topLevelItem(index);
 }
 
 }  // namespace toolkit

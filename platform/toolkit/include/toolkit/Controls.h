@@ -110,9 +110,9 @@ class Frame : public QGroupBox {
 // A list in report form: columns with headers, rows whose first column is the row's text. Whole rows
 // are selected, one at a time. Rows are counted from 0; a row outside the list raises 35600.
 // DblClick is raised by every double-click on the list, also one beside the rows.
-// Rows added while the list is hidden wait outside the tree and join it in one insertion when the
-// list is shown or a row is selected or scrolled to; until then only the members below see them,
-// not QTreeWidget's own item functions.
+// Rows added while the list is hidden wait as texts outside the tree and join it in one insertion
+// when the list is shown or a row is selected or scrolled to; until then only the members below
+// see them, not QTreeWidget's own item functions.
 class ListView : public QTreeWidget {
   Q_OBJECT
  public:
@@ -140,10 +140,11 @@ class ListView : public QTreeWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QTreeWidgetItem* row(std::int32_t index) const;
-  void settle();  // the waiting rows join the tree
+  QTreeWidgetItem* row(std::int32_t index) const;  // a row in the tree; outside raises 35600
+  QStringList* waiting(std::int32_t index);        // the cells of a waiting row, else nullptr
+  void settle();                                   // the waiting rows join the tree
   std::int32_t m_columns = 0;
-  QList<QTreeWidgetItem*> m_waiting;  // added while hidden; owned here until they join the tree
+  QList<QStringList> m_waiting;  // rows added while hidden, as their cells' texts
 };
 
 }  // namespace toolkit
