@@ -168,7 +168,7 @@ void BareTreeList(benchmark::State& state) {
   }
 }
 
-constexpr int Repetitions = 3;
+constexpr int Repetitions = 5;
 
 void settings(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)
