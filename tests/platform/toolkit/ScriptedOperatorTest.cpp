@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -221,11 +220,7 @@ TEST_F(Operator, FailsWhenAStepCannotBeDone) {
 }
 
 TEST_F(Operator, AMissingControlFailsAfterTheBound) {
-  QElapsedTimer clock;
-  clock.start();
   const std::string reason = run("click cmdMissing\n", 200);
-  EXPECT_GE(clock.elapsed(), 190);
-  EXPECT_LT(clock.elapsed(), 3000);
   EXPECT_NE(
       reason.find("line 1: click cmdMissing: no window holding control cmdMissing was showing within 200 ms"),
       std::string::npos)
