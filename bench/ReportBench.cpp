@@ -1,6 +1,7 @@
-// The cancellation report on an SQLite site with a million WIP history rows: a year of transactions on
+// The cancellation report on a site with a million WIP history rows: a year of transactions on
 // 100,000 lots, one in a hundred a scrap cancellation with its reason row, Lot_Scrap change and
-// cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions.
+// cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions. On
+// SQLite; on PostgreSQL when MES_TEST_POSTGRESQL names a server (scripts/pg-server run ...).
 //
 // Floor, timed in the same run: one pass over the WIP history that no index can serve (what any
 // report without its index costs). The rows printed at the end give each report's time as a share
@@ -18,8 +19,9 @@
 
 namespace {
 
-// Rows are made by the database itself; times run from 2026-01-01 in steps of 31 seconds (a year).
-constexpr const char* SiteData = R"SQL(
+// The million history rows, made by each engine itself; times run from 2026-01-01 in steps of 31
+// seconds (a year).
+constexpr const char* SqliteHistory = R"SQL(
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
 INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, COMMENTS, TXN_TIME)
@@ -32,6 +34,24 @@ SELECT 'LOT-' || (i % 100000),
        'description', 'comment ' || i,
        datetime('2026-01-01 00:00:00', '+' || (i * 31) || ' seconds')
 FROM n;
+)SQL";
+
+constexpr const char* PostgresqlHistory = R"SQL(
+BEGIN;
+INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, COMMENTS, TXN_TIME)
+SELECT 'LOT-' || (i % 100000),
+       CASE WHEN i % 100 = 0 THEN 'OV_CancelScrap' ELSE 'OV_SingleMoveIn' END,
+       'op' || (i % 7),
+       CASE WHEN i % 100 = 0 THEN '051' ELSE '003' END || '.' || lpad(i::text, 28, '0') ||
+         '.021.0001.++++++++++++++++WS' || lpad((i % 13)::text, 2, '0') || '.1234+',
+       CASE WHEN i % 100 = 0 THEN 'CS0' || (1 + i % 3) ELSE NULL END,
+       'description', 'comment ' || i,
+       to_char(timestamp '2026-01-01 00:00:00' + i * 31 * interval '1 second', 'YYYY-MM-DD HH24:MI:SS')
+FROM generate_series(1, 1000000) AS i;
+)SQL";
+
+// The rest from the history, in SQL both engines take.
+constexpr const char* SiteData = R"SQL(
 INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS)
 SELECT GROUPHISTKEY, COALESCE(REASON_CODE, 'MV01'), COMMENTS FROM FW_WIP_HISTORY WHERE HISTORY_ID % 5 = 0;
 INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, TXN_TIME)
@@ -42,9 +62,8 @@ INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, D
                        CANCELDATE, CANCELUSER)
 SELECT LOTID, TXN_TIME, 'op9', 1, 'SC01', 'Y', GROUPHISTKEY, TXN_TIME, USER_NAME
 FROM FW_WIP_HISTORY WHERE RULE_NAME = 'OV_CancelScrap';
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
 INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE)
-SELECT 'LOT-' || (i * 5), '2026-06-01 08:00:00', 'op9', 2, 'SC02' FROM n;
+SELECT 'LOT-' || (HISTORY_ID * 5), '2026-06-01 08:00:00', 'op9', 2, 'SC02' FROM FW_WIP_HISTORY WHERE HISTORY_ID <= 20000;
 INSERT INTO MES_Reason_Code (ReasonCategory, ReasonCode, Description_Chi, Description_Eng) VALUES
   ('OV_CancelScrap', 'CS01', '误判报废，复判合格', 'Scrapped by misjudgement, passed review'),
   ('OV_CancelScrap', 'CS02', '复检合格，可继续生产', 'Passed re-inspection, may continue'),
@@ -57,8 +76,10 @@ struct Site {
   testing_support::SiteDatabaseFile file;
   com::Ref<host::MesDatabase> db;
   Site() {
-    std::fprintf(stderr, "making a site with 1,000,000 WIP history rows...\n");
-    testing_support::SiteDatabaseFile::runScript(file.path(), SiteData);
+    const bool server = testing_support::SiteDatabaseFile::onPostgresql();
+    std::fprintf(stderr, "making a site with 1,000,000 WIP history rows on %s...\n",
+                 server ? "PostgreSQL" : "SQLite");
+    file.runScript(std::string(server ? PostgresqlHistory : SqliteHistory) + SiteData);
     file.use();
     db = meslib::createMesDatabase();
     std::string message;
