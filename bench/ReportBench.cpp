@@ -144,8 +144,10 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, what] : rows) {
     const double ms = report.ms(name);
-    bench::printRow(std::string(what) + ", against one scan of the history", bench::ratio(ms, floor),
-                    "<= 0.10x", bench::milliseconds(ms) + " against " + bench::milliseconds(floor));
+    const char* engine = testing_support::SiteDatabaseFile::onPostgresql() ? "PostgreSQL" : "SQLite";
+    bench::printRow(std::string(what) + " (" + engine + "), against one scan of the history",
+                    bench::ratio(ms, floor), "<= 0.10x",
+                    bench::milliseconds(ms) + " against " + bench::milliseconds(floor));
   }
   return 0;
 }
