@@ -253,6 +253,7 @@ void ScriptedOperator::start() {
   if (!m_running) qApp->installEventFilter(this);
   m_running = true;
   m_failed = false;
+  m_failurePending = false;
   m_failure.clear();
   m_next = 0;
   m_deadline->start(m_options.timeoutMs);
@@ -299,7 +300,21 @@ void ScriptedOperator::fail(const std::string& reason) {
   m_failed = true;
   m_failure = reason;
   m_deadline->stop();
+  // While a step's action runs, so does the handler it set off (a click's, say, with a message box
+  // of its own): the failure is reported once that handler has returned.
+  if (!m_actionWindows.empty()) {
+    m_failurePending = true;
+    schedule();
+    return;
+  }
   if (m_onFailure) m_onFailure(reason);
+}
+
+void ScriptedOperator::closeWindowsOfActions(QWidget* window) {
+  // A modal window that an action opened and that nothing will close now: hidden, which ends its
+  // modal show, so that the handler waiting for it goes on and returns.
+  if (!window || m_actionWindows.empty() || m_actionWindows.back() == window) return;
+  window->hide();
 }
 
 void ScriptedOperator::work() {
@@ -320,7 +335,10 @@ void ScriptedOperator::work() {
       schedule();
       return;
     }
-    if (m_failed) return;
+    if (m_failed) {
+      if (m_failurePending) closeWindowsOfActions(QApplication::activeModalWidget());
+      return;
+    }
     if (m_next >= m_steps.size()) {
       checkEnd();
       return;
@@ -338,6 +356,11 @@ void ScriptedOperator::work() {
   m_actionWindows.emplace_back(window);
   perform(current, *window, control);
   m_actionWindows.pop_back();
+  if (m_failurePending && m_actionWindows.empty()) {
+    m_failurePending = false;
+    if (m_onFailure) m_onFailure(m_failure);
+    return;
+  }
   schedule();
 }
 

@@ -242,5 +242,39 @@ TEST_F(Operator, AnEmptyScriptFailsAsSoonAsAWindowStaysOpen) {
   EXPECT_EQ(run("# nothing to do\n"), "the script ended while window \"Main\" (frmTest) is still open");
 }
 
+// A failure while a click's handler runs (its message box does not read as expected, or the script
+// ends inside a window it opened) reaches the failure handler only once that handler has returned:
+// a program that ends itself on a failure never stops one of its handlers half-way.
+TEST_F(Operator, AFailureDuringAnActionIsReportedAfterItsHandlerReturned) {
+  struct Case {
+    const char* script;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"click cmdOK\nexpect Deleted\n",
+       "line 2: expect Deleted: the message box reads \"Saved \\r\\n已保存\""},
+      {"click cmdMore\n", "the script ended while window \"\" (frmChooser) is still open"},
+      {"click cmdMore\nclick cmdMissing\n", "line 2: click cmdMissing: no window holding control cmdMissing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto main = com::make<MainForm>();
+    ScriptedOperator op(parseScript(c.script),
+                        {.shotsDir = shots.path().toStdString(), .timeoutMs = 200, .output = &out});
+    std::string reason;
+    int returnedAtFailure = -1;
+    op.onFailure([&](const std::string& why) {
+      reason = why;
+      returnedAtFailure = main->handlersReturned;
+      main->Hide();
+    });
+    op.start();
+    main->ShowModal();
+    op.stop();
+    EXPECT_EQ(reason.substr(0, std::string(c.says).size()), c.says);
+    EXPECT_EQ(returnedAtFailure, 1);
+  }
+}
+
 }  // namespace
 }  // namespace toolkit::test

@@ -76,6 +76,7 @@ void MainForm::CreateControls(QWidget& window) {
   onEvent(cmdOK.get(), &CommandButton::clicked, [this] {
     msgBox("Saved " + txtLine->Text() + "\r\n已保存", MsgBox::Information, "Test");
     Hide();
+    ++handlersReturned;
   });
 
   cmdCancel = new CommandButton(&window, "cmdCancel", "Cancel");
@@ -91,6 +92,7 @@ void MainForm::CreateControls(QWidget& window) {
     chooser->ShowModal();
     chosen = chooser->chosen;
     chooser->Unload();
+    ++handlersReturned;
   });
 
   cmdUnload = new CommandButton(&window, "cmdUnload");

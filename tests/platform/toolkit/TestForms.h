@@ -46,7 +46,8 @@ class MainForm : public Form {
 
   int codeClicks = 0;
   int rowDblClicks = 0;
-  std::string chosen;  // what the chooser returned
+  std::string chosen;        // what the chooser returned
+  int handlersReturned = 0;  // the cmdOK and cmdMore handlers that have run to their end
   int loads = 0;
   int unloads = 0;
 

@@ -28,9 +28,13 @@
 // The operator fails (once per start) when a step cannot be done, an expect is not met, a wait
 // runs out of time, or the script has ended while a modal window other than a message box is open
 // that nothing in progress will close (also one shown later, while the operator still runs). It
-// then calls the failure handler with a one-line reason, performs no more steps, and goes on
-// answering message boxes until it is stopped. The handler runs inside the event loop of whatever
-// window is open; it may end the program.
+// then performs no more steps, goes on answering message boxes until it is stopped, and calls the
+// failure handler with a one-line reason. When the failure comes while a step's action is still
+// running (a click whose handler shows a message box, or opened a window of its own), the failure
+// handler is called only once that action has returned, so the program's own handler finishes
+// first; a modal window that the action opened and that is still open is hidden so that it can.
+// The failure handler runs inside the event loop of whatever window is open; it may end the
+// program.
 #pragma once
 
 #include <QObject>
@@ -89,6 +93,7 @@ class ScriptedOperator : public QObject {
   void advance();
   void fail(const std::string& reason);
   void narrate(const std::string& action) const;
+  void closeWindowsOfActions(QWidget* window);
   void deadlinePassed();
   void checkEnd();
   void perform(const ScriptStep& step, QWidget& window, QWidget* control);
@@ -105,6 +110,7 @@ class ScriptedOperator : public QObject {
   bool m_running = false;
   bool m_failed = false;
   bool m_working = false;
+  bool m_failurePending = false;  // failed during an action: reported when the action returns
   std::string m_failure;
   QTimer* m_poke = nullptr;
   QTimer* m_deadline = nullptr;
