@@ -5,8 +5,14 @@
 // lot's MES_SCRAP rows inside a database transaction. One group history key ties them together.
 // Only the MES_SCRAP update lies inside the transaction; what the host and the reason insert did
 // before it stays when a later statement fails.
+//
+// Several workstations may work on one lot. Before anything is written (80) the lot is checked
+// again, and the update (230) cancels only rows still active, so an earlier cancellation keeps its
+// key, time and user; a press that finds the rows cancelled under another key fails there, inside
+// the transaction, and is rolled back.
 #include <string>
 
+#include "ado/Recordset.h"
 #include "com/Failure.h"
 #include "com/Loader.h"
 #include "com/Strings.h"
@@ -32,6 +38,9 @@ constexpr std::size_t DescriptionLength = 255;
 
 // Raised at statement 120 when no group history key could be built.
 constexpr std::int32_t NoGroupHisKey = 5;
+// Raised at statement 230 when another cancellation got to the lot's scrap rows first: the
+// runtime's number for data changed by another user at the same time.
+constexpr std::int32_t CancelledElsewhere = 3197;
 
 // The operator's name, read afresh from the host at each use.
 std::string ActiveUserName() {
@@ -40,6 +49,31 @@ std::string ActiveUserName() {
 
 void ShowMessage(const std::string& text) {
   toolkit::msgBox(text, toolkit::MsgBox::OkOnly | toolkit::MsgBox::Information, std::string(App::Title));
+}
+
+// False when the lot's scrap is no longer to be cancelled: Lot_Scrap is "N" and no MES_SCRAP row
+// of the lot is still active (another workstation cancelled it since the dialog opened). A lot
+// without a LOTBROWSER row is left to the statements that follow.
+bool ScrapStillToCancel(const std::string& lotId) {
+  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(
+      "SELECT b.LOT_SCRAP, (SELECT COUNT(*) FROM MES_SCRAP s WHERE s.SCRAPLOTID = b.LOTID AND s.DELETEFLAG "
+      "<> 'Y') AS ACTIVE_SCRAPS FROM LOTBROWSER b WHERE b.LOTID = ?",
+      {lotId});
+  if (rs->Eof()) return true;
+  const ado::Variant& scrap = rs->Field("LOT_SCRAP");
+  return scrap.isNull() || scrap.toText() != "N" || rs->Field("ACTIVE_SCRAPS").toInteger() > 0;
+}
+
+// After the update of statement 230, inside its transaction: the lot's scrap rows, if it has any,
+// must now be cancelled under this press's key. When none is, another cancellation got there first.
+void RequireOwnCancellation(const std::string& lotId, const std::string& groupHisKey) {
+  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(
+      "SELECT COUNT(*) AS SCRAPS, COUNT(CASE WHEN GROUPHISTKEY_CANCEL = ? THEN 1 END) AS OWN FROM MES_SCRAP "
+      "WHERE SCRAPLOTID = ?",
+      {groupHisKey, lotId});
+  if (rs->Field("SCRAPS").toInteger() > 0 && rs->Field("OWN").toInteger() == 0)
+    com::raise(CancelledElsewhere,
+               "The scrap of lot " + lotId + " has already been cancelled under another key");
 }
 
 }  // namespace
@@ -63,6 +97,11 @@ void frmMain::cmdOK_Click() {
       cboReasonCode->SetFocus();
       proc.at(70);
       return;  // leaves without the exit block: nothing written, the dialog stays open
+    }
+    proc.at(80);
+    if (gFWObjects->SelectedLot() && !ScrapStillToCancel(gFWObjects->SelectedLot()->LotId())) {
+      ShowMessage("The lot is not scraped!!\r\n未执行过报废!!");
+      return;  // refused as at 40: nothing written, no exit block, the dialog stays open
     }
     proc.at(90);
     comment = gFWObjects->Factory()->CreateFwComment();
@@ -107,10 +146,11 @@ void frmMain::cmdOK_Click() {
     const std::string modifyUser = ActiveUserName();
     const std::string cancelScrap =
         "UPDATE MES_SCRAP SET DELETEFLAG = 'Y', GROUPHISTKEY_CANCEL = ?, CANCELDATE = ?, CANCELUSER = ?, "
-        "MODIFYDATE = ?, MODIFYUSER = ? WHERE SCRAPLOTID = ?";
+        "MODIFYDATE = ?, MODIFYUSER = ? WHERE SCRAPLOTID = ? AND DELETEFLAG <> 'Y'";
     const host::Values scrapValues = {groupHisKey, cancelTime, cancelUser, modifyTime, modifyUser, lotId};
     proc.at(230);
     gMesDb->ExecuteSql(cancelScrap, scrapValues, 0);
+    RequireOwnCancellation(lotId, groupHisKey);
     proc.at(240);
     gMesDb->CommitTrans();
     proc.at(250);
@@ -125,7 +165,13 @@ void frmMain::cmdOK_Click() {
     proc.Fail();
   }
   proc.at(290);
-  proc.LogEnd();
+  try {
+    proc.LogEnd();
+  } catch (...) {
+    // The trace could not be written: the rollback of 310 still runs, and the failure goes on.
+    if (proc.Failed()) gMesDb->RollbackTrans();
+    throw;
+  }
   proc.at(300);
   if (proc.Failed()) {
     proc.at(310);

@@ -158,22 +158,27 @@ TEST(Transaction, LotWithoutScrapRowsPasses) {
   EXPECT_EQ(after.lotInfo[0], "Q");  // OV_EDC
 }
 
-TEST(Transaction, EveryScrapRowOfTheLotIsCancelledIncludingOneCancelledBefore) {
+// Every active scrap row of the lot is cancelled; a row cancelled earlier keeps the record of that
+// cancellation (its key, time and user).
+TEST(Transaction, EveryActiveScrapRowIsCancelledAndAnEarlierCancellationKept) {
   SystemSite site;
+  const LotRecords before = lotRecords(site, "LOT-A002");
   const auto run = site.run({"LOT-A002"}, cancelScrapScript("CS03", "all rows"), "op02");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(run.lines().back(), "Result: PASS");
   const LotRecords after = lotRecords(site, "LOT-A002");
   ASSERT_EQ(after.scraps.size(), 3u);
-  for (const ScrapRow& row : after.scraps) {
+  EXPECT_EQ(after.scraps[0], before.scraps[0]);
+  EXPECT_EQ(after.scraps[0].cancelKey,
+            "051.0000000000000000000000000104.021.0001.++++++++++WS-ETCH-01.A++++");
+  for (const ScrapRow& row : {after.scraps[1], after.scraps[2]}) {
     EXPECT_EQ(row.deleteFlag, "Y");
     EXPECT_EQ(row.cancelKey, demoKey("0001"));
     EXPECT_EQ(row.cancelUser, "op02");
     EXPECT_EQ(row.modifyUser, "op02");
-    EXPECT_EQ(row.cancelDate, after.scraps[0].cancelDate);
+    EXPECT_EQ(row.cancelDate, after.scraps[1].cancelDate);
     EXPECT_TRUE(isServerTime(row.cancelDate) && isServerTime(row.modifyDate)) << row.cancelDate;
   }
-  EXPECT_NE(after.scraps[0].cancelDate, "2026-12-10 15:20:05");  // the earlier cancellation is overwritten
   EXPECT_EQ(
       site.query("SELECT COUNT(*) FROM MES_SCRAP WHERE SCRAPLOTID <> 'LOT-A002' AND DELETEFLAG = 'Y'")[0][0]
           .toInteger(),
@@ -187,6 +192,8 @@ TEST(Transaction, EveryScrapRowOfTheLotIsCancelledIncludingOneCancelledBefore) {
 TEST(Transaction, KeysCountOnAcrossRunsInOneProcess) {
   SystemSite site;
   const std::vector<std::string> lots = {"LOT-A001", "LOT-A002", "LOT-A004"};
+  std::vector<LotRecords> before;
+  for (const std::string& lot : lots) before.push_back(lotRecords(site, lot));
   const auto run = site.run(lots, cancelScrapScript("CS01", "batch"));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(grep(run.lines(), "Result: "), std::vector<std::string>(3, "Result: PASS"));
@@ -196,7 +203,10 @@ TEST(Transaction, KeysCountOnAcrossRunsInOneProcess) {
     const LotRecords after = lotRecords(site, lots[i]);
     ASSERT_FALSE(after.wip.empty());
     EXPECT_EQ(after.wip.back().key, demoKey(counters[i]));
-    for (const ScrapRow& row : after.scraps) EXPECT_EQ(row.cancelKey, demoKey(counters[i]));
+    ASSERT_EQ(after.scraps.size(), before[i].scraps.size());
+    for (std::size_t r = 0; r < after.scraps.size(); ++r)
+      EXPECT_EQ(after.scraps[r].cancelKey,
+                before[i].scraps[r].deleteFlag == "Y" ? before[i].scraps[r].cancelKey : demoKey(counters[i]));
   }
   EXPECT_EQ(lotRecords(site, "LOT-A004").lotInfo.at(0), "W");  // OV_CancelMoveIn counts as a move-in rule
   EXPECT_EQ(grep(site.logLines(), "[1] {RuleInstance.PreExecute} Executing...").size(), 3u);
