@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ReconcileCommand.h"
 #include "com/Failure.h"
 #include "com/Loader.h"
 #include "meshost/HistoryReport.h"
@@ -208,6 +209,7 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
       status = ExitFailed;
       break;
     }
+    reconcileBeforeRun(host->store(), lotId);
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {

@@ -1,14 +1,15 @@
 // mes-host: the stand-in MES host. `mes-host --help` lists its commands, `mes-host COMMAND --help`
 // a command's options and exit statuses.
 #include "HostCommands.h"
+#include "ReconcileCommand.h"
 
 int main(int argc, char** argv) {
   using namespace meshost::app;
   CommandLine commandLine(
       "mes-host",
       "The stand-in MES host: creates a site database, registers rule modules, runs a "
-      "rule\non lots in its windows, prints a lot's recorded history and reports the site's scrap\n"
-      "cancellations.",
+      "rule\non lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
+      "cancellations and completes half-done ones.",
       MES_VERSION);
   commandLine.setExitStatuses(
       {StatusOk, StatusFailed, StatusUsage, StatusOperator, StatusNotCreated, StatusRuleFailed});
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   addRunCommand(commandLine, arguments);
   addHistoryCommand(commandLine, arguments);
   addReportCommand(commandLine, arguments);
+  addReconcileCommand(commandLine, arguments);
   return commandLine.run(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DiagnosticLog.h"
+#include "FaultPoint.h"
 #include "SqlText.h"
 #include "com/Failure.h"
 #include "meslib/DatabaseSetting.h"
@@ -180,6 +181,7 @@ void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, cons
     if (!query.prepare(QString::fromStdString(statement)))
       raiseDatabaseError(query.lastError(), statement, operation);
   }
+  faults::beforeStatement(statement);
   for (int attempt = 1;; ++attempt) {
     bool done = false;
     if (prepared) {
@@ -189,7 +191,10 @@ void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, cons
     } else {
       done = query.exec(QString::fromStdString(statement));
     }
-    if (done) return;
+    if (done) {
+      faults::afterStatement(m_connectionName, statement, m_inTransaction);
+      return;
+    }
     // Outside a transaction the statement is all there is to repeat; inside one, the whole
     // transaction would have to be, so the failure goes to the caller.
     const QSqlError error = query.lastError();
@@ -321,6 +326,7 @@ void QtMesDatabase::CommitTrans() {
 void QtMesDatabase::RollbackTrans() {
   if (!m_inTransaction || !m_db.isValid() || !m_db.isOpen()) return;
   m_inTransaction = false;
+  faults::transactionRolledBack(m_connectionName);
   QSqlQuery q(m_db);
   q.setForwardOnly(true);
   if (q.exec(QStringLiteral("ROLLBACK"))) return;

@@ -1,0 +1,71 @@
+#include "ReconcileCommand.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include "com/Failure.h"
+#include "meshost/LotStore.h"
+#include "meshost/Reconcile.h"
+#include "meslib/MesLibrary.h"
+
+namespace meshost::app {
+
+void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
+  auto lotId = std::make_shared<std::string>();
+  CLI::App& reconcile = commandLine.addCommand(
+      "reconcile",
+      "Completes the cancel-scraps that a host killed in the middle of OK left half-done, and prints\n"
+      "one line per lot saying what it found and what it did.",
+      {StatusOk, {ExitFailed, "a database error"}, StatusUsage}, [=] {
+        return reconcileCommand(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId),
+                                arguments.argc, arguments.argv);
+      });
+  reconcile.add_option("--lot", *lotId, "only this lot (default: every lot with a cancel-scrap recorded)")
+      ->type_name("LOTID");
+}
+
+int reconcileCommand(const std::optional<std::string>& lotId, int& argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const char* setting = std::getenv("MES_DATABASE");
+  if (!setting || !*setting) {
+    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
+              << std::endl;
+    return ExitUsage;
+  }
+  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
+  std::string message;
+  if (!database->Connect(message, false)) {
+    std::cerr << "mes-host: cannot open the database named by MES_DATABASE: " << message << std::endl;
+    return ExitUsage;
+  }
+  try {
+    LotStore store(database);
+    if (lotId) {
+      std::cout << reconcileLot(store, *lotId).line() << std::endl;
+    } else {
+      const std::vector<ReconcileOutcome> outcomes = reconcileSite(store);
+      for (const ReconcileOutcome& outcome : outcomes) std::cout << outcome.line() << std::endl;
+      if (outcomes.empty()) std::cout << "no lot has a cancel-scrap recorded" << std::endl;
+    }
+  } catch (const com::Failure& failure) {
+    std::cerr << "mes-host: reconcile failed: " << failure.number() << " " << failure.description()
+              << std::endl;
+    return ExitFailed;
+  }
+  return ExitOk;
+}
+
+void reconcileBeforeRun(LotStore& store, const std::string& lotId) {
+  try {
+    const ReconcileOutcome outcome = reconcileLot(store, lotId);
+    if (outcome.changed()) std::cout << "reconcile: " << outcome.line() << std::endl;
+  } catch (const com::Failure& failure) {
+    // The rule makes its own checks of the lot: the run goes on.
+    std::cerr << "mes-host: reconcile of " << lotId << " failed: " << failure.number() << " "
+              << failure.description() << std::endl;
+  }
+}
+
+}  // namespace meshost::app
