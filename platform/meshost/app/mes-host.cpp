@@ -7,8 +7,8 @@ int main(int argc, char** argv) {
   using namespace meshost::app;
   CommandLine commandLine(
       "mes-host",
-      "The stand-in MES host: creates a site database, registers rule modules, runs a "
-      "rule\non lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
+      "The stand-in MES host: creates a site database, registers rule modules, runs a rule\n"
+      "on lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
       "cancellations and completes half-done ones.",
       MES_VERSION);
   commandLine.setExitStatuses(
