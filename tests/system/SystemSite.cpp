@@ -117,21 +117,33 @@ void SystemSite::writeIni() const {
 }
 
 RunResult SystemSite::mesHost(const std::vector<std::string>& arguments) {
-  QProcess process;
+  return finish(*startMesHost(arguments));
+}
+
+std::unique_ptr<QProcess> SystemSite::startMesHost(
+    const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::string>>& extra) {
+  auto process = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("MES_DATABASE", QString::fromStdString(databaseSetting()));
   env.insert("MES_REGISTRY", QString::fromStdString(registryPath().string()));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   for (const auto& [name, value] : m_env)
     env.insert(QString::fromStdString(name), QString::fromStdString(value));
-  process.setProcessEnvironment(env);
-  process.setWorkingDirectory(m_dir.path());
+  for (const auto& [name, value] : extra)
+    env.insert(QString::fromStdString(name), QString::fromStdString(value));
+  process->setProcessEnvironment(env);
+  process->setWorkingDirectory(m_dir.path());
   QStringList args;
   for (const auto& a : arguments) args << QString::fromStdString(a);
-  process.start(MES_HOST_PATH, args);
+  process->start(MES_HOST_PATH, args);
+  if (!process->waitForStarted(10000)) throw std::runtime_error("mes-host did not start");
+  process->closeWriteChannel();
+  return process;
+}
+
+RunResult SystemSite::finish(QProcess& process) {
   RunResult result;
-  if (!process.waitForStarted(10000)) throw std::runtime_error("mes-host did not start");
-  process.closeWriteChannel();
   if (!process.waitForFinished(120000)) {
     process.kill();
     process.waitForFinished();
@@ -161,6 +173,71 @@ RunResult SystemSite::run(const std::vector<std::string>& lots, const std::strin
   return mesHost(args);
 }
 
+fs::path SystemSite::workstationLog(const std::string& clientId) const {
+  return dir() / ("mes-host-" + clientId + ".log");
+}
+
+std::vector<std::string> SystemSite::workstationRun(const std::string& clientId, const std::string& lotId,
+                                                    const std::string& script, const std::string& user) {
+  const fs::path ini = dir() / ("host-" + clientId + ".ini");
+  const fs::path scriptPath = dir() / ("script-" + clientId + ".txt");
+  std::ofstream(scriptPath, std::ios::trunc) << script;
+  {
+    std::ofstream out(ini, std::ios::trunc);
+    for (const auto& [section, entries] : m_ini) {
+      out << "[" << section << "]\n";
+      for (const auto& [k, v] : entries) {
+        if (section == "Host" && k == "ClientId") {
+          out << k << "=" << clientId << "\n";
+        } else if (section == "Host" && k == "LogFile") {
+          out << k << "=" << workstationLog(clientId).string() << "\n";
+        } else {
+          out << k << "=" << v << "\n";
+        }
+      }
+    }
+  }
+  return {"run",      "OV_CancelScrap.RuleInstance",
+          "--lot",    lotId,
+          "--ini",    ini.string(),
+          "--user",   user,
+          "--script", scriptPath.string(),
+          "--shots",  shotsDir().string()};
+}
+
+void SystemSite::addScrappedLot(const std::string& lotId) {
+  const std::string from = "LOT-A001";
+  execute(
+      "INSERT INTO FW_LOT (LOTID, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY) "
+      "SELECT ?, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY FROM FW_LOT WHERE LOTID = ?",
+      {lotId, from});
+  execute("INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE) VALUES (?, 'Lot_Scrap', 'Y')", {lotId});
+  execute(
+      "INSERT INTO FW_LOT_STEP (LOTID, POSITION, NAME, RULE_INDEX) "
+      "SELECT ?, POSITION, NAME, RULE_INDEX FROM FW_LOT_STEP WHERE LOTID = ?",
+      {lotId, from});
+  execute(
+      "INSERT INTO FW_STEP_RULE (LOTID, STEP_POSITION, POSITION, NAME) "
+      "SELECT ?, STEP_POSITION, POSITION, NAME FROM FW_STEP_RULE WHERE LOTID = ?",
+      {lotId, from});
+  const std::string earlier = "051.0000000000000000000000000099.021.0001.++++++++++WS-ETCH-01.A++++";
+  execute(
+      "INSERT INTO MES_SCRAP (SCRAPLOTID, GROUPHISTKEY, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, "
+      "DELETEFLAG, "
+      "GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER, MODIFYDATE, MODIFYUSER) VALUES "
+      "(?, 'S1', '2026-12-01 08:00:00', 'op01', 3, 'SC01', 'Y', ?, '2026-12-02 09:00:00', 'eng01', "
+      "'2026-12-02 09:00:00', 'eng01'), "
+      "(?, 'S2', '2026-12-14 09:12:40', 'op01', 25, 'SC01', 'N', NULL, NULL, NULL, '2026-12-14 09:12:40', "
+      "'op01'), "
+      "(?, 'S3', '2026-12-14 09:12:41', 'op01', 5, 'SC02', 'N', NULL, NULL, NULL, '2026-12-14 09:12:41', "
+      "'op01')",
+      {lotId, earlier, lotId, lotId});
+  execute(
+      "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'P', "
+      "'2026-12-14 09:12:40', 'op01')",
+      {lotId});
+}
+
 const QJsonObject& WindowDump::control(const std::string& name) const {
   const auto it = controls.find(name);
   if (it == controls.end()) throw std::out_of_range("no control " + name + " in the dump of " + window);
@@ -186,9 +263,9 @@ WindowDump SystemSite::dump(const std::string& name) const {
   return dump;
 }
 
-std::vector<std::string> SystemSite::logLines() const {
+std::vector<std::string> SystemSite::logLines(const fs::path& log) const {
   std::vector<std::string> lines;
-  std::ifstream in(logPath());
+  std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
     // "YYYY-MM-DD HH:MM:SS.mmm [L] TEXT" without its time stamp.
     lines.push_back(line.size() > 24 ? line.substr(24) : line);

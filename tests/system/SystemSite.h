@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -73,12 +74,27 @@ class SystemSite {
   void setEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
   // Runs mes-host with exactly these arguments, in the site's environment.
   RunResult mesHost(const std::vector<std::string>& arguments);
+  // Starts mes-host with these arguments (and extra environment) without waiting for it; finish()
+  // waits for it (bounded) and collects what it printed.
+  std::unique_ptr<QProcess> startMesHost(const std::vector<std::string>& arguments,
+                                         const std::vector<std::pair<std::string, std::string>>& env = {});
+  static RunResult finish(QProcess& process);
+  // The arguments of a scripted run of the rule on one lot by another workstation of this site: its
+  // own INI (this site's, with ClientId and log file of its own) and its own script file.
+  std::vector<std::string> workstationRun(const std::string& clientId, const std::string& lotId,
+                                          const std::string& script, const std::string& user = "op01");
+  std::filesystem::path workstationLog(const std::string& clientId) const;
+  // Puts a scrapped, active lot into the host and the site tables, standing where LOT-A001 stands
+  // (status "W" once cancelled): Lot_Scrap "Y", two active MES_SCRAP rows and one cancelled by an
+  // earlier cancellation, site lot status "P".
+  void addScrappedLot(const std::string& lotId);
 
   // The dump NAME.json that a `dump NAME` step wrote into shotsDir().
   WindowDump dump(const std::string& name) const;
 
   // The log's lines without their time stamps: "[L] TEXT".
-  std::vector<std::string> logLines() const;
+  std::vector<std::string> logLines() const { return logLines(logPath()); }
+  std::vector<std::string> logLines(const std::filesystem::path& log) const;  // of another log
 
   // Opens the test's own connection again (after the server was restarted).
   void reconnect();
