@@ -144,7 +144,7 @@ std::unique_ptr<QProcess> SystemSite::startMesHost(
 
 RunResult SystemSite::finish(QProcess& process) {
   RunResult result;
-  if (!process.waitForFinished(120000)) {
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
     process.kill();
     process.waitForFinished();
     result.exitCode = -2;
@@ -185,6 +185,7 @@ std::vector<std::string> SystemSite::workstationRun(const std::string& clientId,
   {
     std::ofstream out(ini, std::ios::trunc);
     for (const auto& [section, entries] : m_ini) {
+      if (section == "MessageBus") continue;  // the site's bus belongs to its first workstation
       out << "[" << section << "]\n";
       for (const auto& [k, v] : entries) {
         if (section == "Host" && k == "ClientId") {

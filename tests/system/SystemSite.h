@@ -80,7 +80,8 @@ class SystemSite {
                                          const std::vector<std::pair<std::string, std::string>>& env = {});
   static RunResult finish(QProcess& process);
   // The arguments of a scripted run of the rule on one lot by another workstation of this site: its
-  // own INI (this site's, with ClientId and log file of its own) and its own script file.
+  // own INI (this site's, with ClientId and log file of its own, without a message bus) and its own
+  // script file.
   std::vector<std::string> workstationRun(const std::string& clientId, const std::string& lotId,
                                           const std::string& script, const std::string& user = "op01");
   std::filesystem::path workstationLog(const std::string& clientId) const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "SystemSite.h"
 #include "TransactionRecords.h"
@@ -48,6 +49,24 @@ class LogFailingOneLine final : public com::ComObject<host::LogWriter> {
  private:
   com::Ref<host::LogWriter> m_real;
   std::string m_prefix;
+};
+
+// The log writer it wraps, and once a line starting with prefix has been written, the action, run
+// there and then: the moment at which another workstation does its part in a test of two.
+class LogTriggering final : public com::ComObject<host::LogWriter> {
+ public:
+  LogTriggering(com::Ref<host::LogWriter> inner, std::string prefix, std::function<void()> action)
+      : m_inner(std::move(inner)), m_prefix(std::move(prefix)), m_action(std::move(action)) {}
+  std::string LogFileName() override { return m_inner->LogFileName(); }
+  void WriteLog(std::int32_t level, const std::string& text) override {
+    m_inner->WriteLog(level, text);
+    if (m_action && text.rfind(m_prefix, 0) == 0) std::exchange(m_action, {})();
+  }
+
+ private:
+  com::Ref<host::LogWriter> m_inner;
+  std::string m_prefix;
+  std::function<void()> m_action;
 };
 
 // Notes which control of the dialog holds the keyboard focus when the operator presses cmdCancel.
@@ -150,6 +169,142 @@ TEST(TransactionInProcess, FailureAfterTheCommitKeepsEverythingAndLeavesTheDialo
   EXPECT_EQ(after.scraps[0].deleteFlag, "Y");
   EXPECT_EQ(after.scraps[0].cancelKey, key);
   EXPECT_EQ(after.lotInfo.at(0), "W");  // written before its completion line failed
+}
+
+namespace {
+
+const std::string FullPress =
+    "pick cboReasonCode CS01\ntype txtComments first\nclick cmdOK\nexpect Cancel Scrap Successful\n";
+
+std::int64_t sequenceValue(SystemSite& site) {
+  return site.query("SELECT LAST_VALUE FROM MES_SEQUENCE WHERE NAME = 'MesGroupHisKey'")[0][0].toInteger();
+}
+
+}  // namespace
+
+// The stale dialog: this workstation's operator has the dialog open on a lot while another
+// workstation cancels its scrap; the late press is refused with Init's message and writes nothing.
+TEST(TransactionInProcess, ALatePressOnALotCancelledMeanwhileIsRefusedAndWritesNothing) {
+  SystemSite site;
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string lot = "LOT-S" + std::to_string(round);
+    site.addScrappedLot(lot);
+    RunResult other;
+    const LogWrapper otherCancelsMeanwhile =
+        [&](com::Ref<host::LogWriter> hostLog) -> com::Ref<host::LogWriter> {
+      return com::make<LogTriggering>(std::move(hostLog), "{frmMain.cboReasonCode_Click} Completed", [&] {
+        other = site.mesHost(site.workstationRun("WS02.1", lot, FullPress, "op02"));
+      });
+    };
+    const std::int64_t sequenceBefore = sequenceValue(site);
+    const InProcessRun run = runInProcess(
+        site, lot, "pick cboReasonCode CS02\ntype txtComments late\nclick cmdOK\nclick cmdCancel\n",
+        otherCancelsMeanwhile);
+    ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
+    ASSERT_EQ(grep(other.lines(), "Result: "), std::vector<std::string>{"Result: PASS"});
+    EXPECT_EQ(run.operatorFailure, "");
+    EXPECT_EQ(run.outcome.result, "CANCEL");
+    EXPECT_EQ(run.messages, "message: OV_CancelScrap: The lot is not scraped!!\\r\\n未执行过报废!!\n");
+
+    // Only the other workstation's records: one key taken, one history record, one reason row.
+    EXPECT_EQ(sequenceValue(site), sequenceBefore + 1);
+    const LotRecords after = lotRecords(site, lot);
+    ASSERT_EQ(after.wip.size(), 1u);
+    EXPECT_EQ(after.wip[0].user, "op02");
+    EXPECT_EQ(site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE COMMENTS = 'late'")[0][0].toInteger(), 0);
+    EXPECT_EQ(after.lotScrapChanges, (std::vector<AttributeChange>{{"Y", "N", "op02"}}));
+    for (std::size_t r = 1; r < after.scraps.size(); ++r)
+      EXPECT_EQ(after.scraps[r].cancelKey, after.wip[0].key);
+    // The refused press left at once: an entry line, no completion line and no error block.
+    const auto log = site.logLines();
+    EXPECT_EQ(grep(log, "{frmMain.cmdOK_Click} Executing...").size(), static_cast<std::size_t>(round));
+    EXPECT_TRUE(grep(log, "{frmMain.cmdOK_Click} Completed").empty());
+  }
+}
+
+// Two presses that both pass OK's check: the other workstation cancels the lot while this one is
+// between its key (120) and its history record (130). This press's update at 230 finds the rows
+// cancelled under the other key: it fails there with its error block and alarm, is rolled back,
+// and keeps its history record and reason row as any press failed at 230 does. The rollback also
+// happens when the error block cannot be written, and the connection is left outside any
+// transaction either way: another connection can write at once.
+TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
+  struct Case {
+    const char* name;
+    std::string refusedLine;  // a log line that cannot be written, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"error block written", ""},
+      {"error block cannot be written", "{frmMain.cmdOK_Click} Completed with Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemSite site;
+    const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
+    site.setIni("MessageBus", "Endpoint", endpoint);
+    site.setIni("MessageBus", "SubscriberWaitMs", "10000");
+    QProcess alarms;
+    alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
+                                   "--raw", "--count", "1", "--timeout-ms", "30000"});
+    ASSERT_TRUE(alarms.waitForStarted(10000));
+
+    RunResult other;
+    std::string writeAfterFailure = "(not tried)";
+    const LogWrapper race = [&](com::Ref<host::LogWriter> hostLog) -> com::Ref<host::LogWriter> {
+      com::Ref<host::LogWriter> log = std::move(hostLog);
+      if (!c.refusedLine.empty()) log = com::make<LogFailingOneLine>(std::move(log), c.refusedLine);
+      log = com::make<LogTriggering>(std::move(log), "{frmMain.cmdCancel_Click} Executing", [&] {
+        try {
+          site.execute("UPDATE MES_LOT_INFO SET ModifyUser = ModifyUser WHERE LotId = 'LOT-A001'");
+          writeAfterFailure = "written";
+        } catch (const com::Failure& f) {
+          writeAfterFailure = f.description();
+        }
+      });
+      return com::make<LogTriggering>(std::move(log), "{modGroupHisKey.mGroupHisKey} Completed", [&] {
+        other = site.mesHost(site.workstationRun("WS02.1", "LOT-A001", FullPress, "op02"));
+      });
+    };
+    const InProcessRun run =
+        runInProcess(site, "LOT-A001",
+                     "pick cboReasonCode CS02\ntype txtComments lost\nclick cmdOK\nclick cmdCancel\n", race);
+    ASSERT_EQ(grep(other.lines(), "Result: "), std::vector<std::string>{"Result: PASS"})
+        << other.out << other.err;
+    EXPECT_EQ(run.operatorFailure, "");
+    EXPECT_EQ(run.outcome.result, "CANCEL");
+    EXPECT_EQ(run.messages, "");
+    EXPECT_EQ(writeAfterFailure, "written");
+
+    const auto log = site.logLines();
+    if (c.refusedLine.empty()) {
+      EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
+      EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "3197");
+      ASSERT_TRUE(alarms.waitForFinished(30000));
+      const std::string alarm = alarms.readAllStandardOutput().toStdString();
+      EXPECT_NE(alarm.find("APP_Exception||frmMain|cmdOK_Click|230|OV_CancelScrap(WS01.1234)|"),
+                std::string::npos)
+          << alarm;
+    } else {
+      alarms.kill();
+      alarms.waitForFinished();
+    }
+
+    const LotRecords after = lotRecords(site, "LOT-A001");
+    ASSERT_EQ(after.wip.size(), 2u);
+    // The other workstation recorded its history first, while this press waited at 120.
+    const std::string wonKey = after.wip[0].key, lostKey = after.wip[1].key;
+    EXPECT_EQ(after.wip[0].user, "op02");
+    EXPECT_EQ(after.wip[1].user, "op01");
+    ASSERT_EQ(after.scraps.size(), 1u);
+    EXPECT_EQ(after.scraps[0].cancelKey, wonKey);
+    EXPECT_EQ(after.scraps[0].cancelUser, "op02");
+    EXPECT_EQ(
+        site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {lostKey})[0][0].toInteger(),
+        1);
+    EXPECT_EQ(after.lotScrap, "N");
+    EXPECT_EQ(after.lotInfo.at(0), "W");
+  }
 }
 
 int main(int argc, char** argv) {

@@ -39,25 +39,25 @@ const CancelPress* LotCancellation::cancellationPress() const noexcept {
 
 std::string LotCancellation::describe() const {
   const int others = static_cast<int>(presses.size()) - (cancellation ? 1 : 0);
-  const std::string failed =
-      others > 0 ? ", " + plural(others, "failed press", "failed presses") + " kept" : "";
+  const std::string onRecord =
+      others > 0 ? ", " + plural(others, "other press", "other presses") + " on record" : "";
   const CancelPress* press = cancellationPress();
   const std::string under = press ? " under " + press->history.groupHisKey : "";
   switch (state) {
     case CancellationState::NoCancellation:
-      return "no cancel-scrap recorded" + failed;
+      return "no cancel-scrap recorded" + onRecord;
     case CancellationState::StillScrapped:
       return "still scrapped (Lot_Scrap " + (lotScrap ? *lotScrap : std::string("absent")) + ", " +
-             plural(activeScrapRows, "active scrap row", "active scrap rows") + ")" + failed;
+             plural(activeScrapRows, "active scrap row", "active scrap rows") + ")" + onRecord;
     case CancellationState::Cancelled:
       return "cancelled" + under +
              (press ? " by " + press->history.userName + " at " + press->history.time : "") + ", consistent" +
-             failed;
+             onRecord;
     case CancellationState::ScrapRowsActive:
       return "half-done cancellation" + under + ": Lot_Scrap N while " +
-             plural(activeScrapRows, "scrap row is", "scrap rows are") + " still active" + failed;
+             plural(activeScrapRows, "scrap row is", "scrap rows are") + " still active" + onRecord;
     case CancellationState::StatusNotWritten:
-      return "half-done cancellation" + under + ": the site lot status was not written after it" + failed;
+      return "half-done cancellation" + under + ": the site lot status was not written after it" + onRecord;
     case CancellationState::NoPressToComplete:
       return "Lot_Scrap N while " + plural(activeScrapRows, "scrap row is", "scrap rows are") +
              " still active, and no cancel-scrap press to complete them under";

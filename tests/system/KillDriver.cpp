@@ -1,0 +1,208 @@
+#include "KillDriver.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "TransactionRecords.h"
+
+namespace system_test {
+
+namespace {
+
+const std::string PressOk =
+    "pick cboReasonCode CS01\ntype txtComments killed\nclick cmdOK\nexpect Cancel Scrap Successful !!\n";
+const std::string Click = "operator: clicks cmdOK";
+const std::string EarlierKey = "051.0000000000000000000000000099.021.0001.++++++++++WS-ETCH-01.A++++";
+
+// Waits (bounded) until the process has printed a line containing needle; false when it ended first.
+bool waitForOutput(QProcess& process, const std::string& needle, std::string& seen) {
+  QElapsedTimer clock;
+  clock.start();
+  while (seen.find(needle) == std::string::npos) {
+    if (process.state() == QProcess::NotRunning || clock.elapsed() > 60000) return false;
+    process.waitForReadyRead(1000);
+    seen += process.readAllStandardOutput().toStdString();
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& preciseKillPoints() {
+  static const std::vector<std::string> points = {
+      "before:INSERT INTO FW_WIP_HISTORY",       // (130) nothing written yet, the key taken
+      "uncommitted:INSERT INTO FW_WIP_HISTORY",  // inside the host's transaction: undone
+      "after:INSERT INTO FW_WIP_HISTORY",        // the history record
+      "before:INSERT INTO MES_TXN_REASON",       // (160)
+      "after:INSERT INTO MES_TXN_REASON",        // the reason row
+      "before:UPDATE FW_LOT_ATTRIBUTE",          // (190)
+      "uncommitted:INSERT INTO FW_ATTRIBUTE_HISTORY",
+      "after:INSERT INTO FW_ATTRIBUTE_HISTORY",  // Lot_Scrap = "N"
+      "before:UPDATE MES_SCRAP",                 // (230) the transaction open
+      "uncommitted:UPDATE MES_SCRAP",            // the update done, not committed
+      "after:UPDATE MES_SCRAP",                  // (240) committed
+      "before:UPDATE MES_LOT_INFO",              // (260)
+      "after:UPDATE MES_LOT_INFO",               // everything written, no result yet
+  };
+  return points;
+}
+
+std::string KillFigures::text() const {
+  std::ostringstream o;
+  o << "kill rounds: " << rounds << " (" << killed << " killed, " << finishedFirst
+    << " finished before the kill)\n"
+    << "right after the kill: " << mixedBefore << " lots half-done\n"
+    << "after mes-host reconcile (" << reconcileChanged << " lots completed): " << stillScrapped
+    << " still scrapped (" << rerunsPassed << " then cancelled by a new run), " << fullyCancelled
+    << " fully cancelled, " << otherState << " in any other state\n"
+    << "reconcile run again on the whole site: "
+    << (siteUnchangedByLastReconcile ? "changed nothing" : "CHANGED") << "\n";
+  for (const auto& [point, line] : precise) o << "  " << point << ": " << line << "\n";
+  for (const std::string& fault : faults) o << "  fault: " << fault << "\n";
+  return o.str();
+}
+
+KillDriver::KillDriver(SystemSite& site, std::uint32_t seed) : m_site(site), m_seed(seed) {}
+
+KillDriver::LotState KillDriver::lotState(const std::string& lotId, std::string& why) {
+  const LotRecords r = lotRecords(m_site, lotId);
+  std::ostringstream o;
+  if (r.scraps.size() != 3 || r.scraps[0].cancelKey != EarlierKey || r.scraps[0].cancelUser != "eng01" ||
+      r.scraps[0].cancelDate != "2026-12-02 09:00:00") {
+    why = "the row cancelled earlier was changed";
+    return LotState::Other;
+  }
+  const ScrapRow& a = r.scraps[1];
+  const ScrapRow& b = r.scraps[2];
+  const std::string status = r.lotInfo.empty() ? "(none)" : r.lotInfo[0];
+  if (r.lotScrap == "Y" && a.deleteFlag == "N" && b.deleteFlag == "N" && a.cancelKey == "(null)" &&
+      b.cancelKey == "(null)" && status == "P")
+    return LotState::StillScrapped;
+  const std::string key = a.cancelKey;
+  bool history = false;
+  for (const WipRow& w : r.wip) history = history || (w.key == key && w.rule == "OV_CancelScrap");
+  const bool reason =
+      m_site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
+  if (r.lotScrap == "N" && a.deleteFlag == "Y" && b.deleteFlag == "Y" && b.cancelKey == key && history &&
+      reason && a.cancelUser == "op01" && status == "W")
+    return LotState::FullyCancelled;
+  o << "Lot_Scrap " << r.lotScrap << ", scrap rows " << a << " " << b << ", history under the key " << history
+    << ", reason row " << reason << ", status " << status;
+  why = o.str();
+  return LotState::Other;
+}
+
+int KillDriver::pressMicros() {
+  int longest = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string lotId = "LOT-K" + std::to_string(++m_lots);
+    m_site.addScrappedLot(lotId);
+    std::vector<std::string> args = m_site.workstationRun("WS09.1", lotId, PressOk);
+    args.push_back("--narrate");
+    auto process = m_site.startMesHost(args);
+    std::string seen;
+    QElapsedTimer clock;
+    if (waitForOutput(*process, Click, seen)) clock.start();
+    if (clock.isValid() && waitForOutput(*process, "Result: ", seen))
+      longest = std::max(longest, static_cast<int>(clock.nsecsElapsed() / 1000));
+    const RunResult run = SystemSite::finish(*process);
+    if (run.exitCode != 0) throw std::runtime_error("a press to measure failed: " + run.out + run.err);
+  }
+  return longest + longest / 5;
+}
+
+std::string KillDriver::siteSnapshot() {
+  std::ostringstream o;
+  for (const char* table :
+       {"MES_SCRAP", "MES_LOT_INFO", "MES_TXN_REASON", "FW_LOT_ATTRIBUTE", "FW_WIP_HISTORY"})
+    for (const auto& row : m_site.query(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2")) {
+      for (const auto& v : row) o << text(v) << "|";
+      o << "\n";
+    }
+  return o.str();
+}
+
+void KillDriver::round(const std::string& lotId, const std::string& faultPoint, int randomMicros,
+                       KillFigures& figures) {
+  ++figures.rounds;
+  m_site.addScrappedLot(lotId);
+  std::vector<std::string> args = m_site.workstationRun("WS09.1", lotId, PressOk);
+  args.push_back("--narrate");
+  std::vector<std::pair<std::string, std::string>> env;
+  if (!faultPoint.empty()) env.emplace_back("MES_FAULT_KILL", faultPoint);
+  auto process = m_site.startMesHost(args, env);
+  if (faultPoint.empty()) {
+    std::string seen;
+    if (waitForOutput(*process, Click, seen)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(randomMicros));
+      process->kill();
+    }
+  }
+  const RunResult run = SystemSite::finish(*process);
+  const bool killed = run.exitCode == -1;  // ended by a signal
+  if (killed) {
+    ++figures.killed;
+  } else if (faultPoint.empty() && run.exitCode == 0) {
+    ++figures.finishedFirst;
+  } else {
+    figures.faults.push_back(lotId + " (" + faultPoint + "): the run was not killed: " + run.out + run.err);
+  }
+
+  std::string why;
+  if (lotState(lotId, why) == LotState::Other) ++figures.mixedBefore;
+  const RunResult reconcile = m_site.mesHost({"reconcile"});
+  if (reconcile.exitCode != 0) figures.faults.push_back(lotId + ": reconcile failed: " + reconcile.err);
+  for (const std::string& line : grep(reconcile.lines(), lotId + ": ")) {
+    if (line.find("completed") != std::string::npos || line.find("wrote") != std::string::npos)
+      ++figures.reconcileChanged;
+    if (!faultPoint.empty()) figures.precise.emplace_back(faultPoint, line.substr(lotId.size() + 2));
+  }
+
+  const std::string where = lotId + (faultPoint.empty() ? " (random)" : " (" + faultPoint + ")");
+  switch (lotState(lotId, why)) {
+    case LotState::FullyCancelled:
+      ++figures.fullyCancelled;
+      break;
+    case LotState::StillScrapped: {
+      ++figures.stillScrapped;
+      const RunResult again = m_site.mesHost(m_site.workstationRun("WS10.1", lotId, PressOk));
+      if (grep(again.lines(), "Result: PASS").size() == 1 && lotState(lotId, why) == LotState::FullyCancelled)
+        ++figures.rerunsPassed;
+      else
+        figures.faults.push_back(where + ": still scrapped, but a new run did not cancel it: " + again.out +
+                                 why);
+      break;
+    }
+    case LotState::Other:
+      ++figures.otherState;
+      figures.faults.push_back(where + ": " + why);
+      break;
+  }
+}
+
+KillFigures KillDriver::run(int randomKills) {
+  KillFigures figures;
+  for (const std::string& point : preciseKillPoints())
+    round("LOT-K" + std::to_string(++m_lots), point, 0, figures);
+  if (randomKills > 0) {
+    const int window = pressMicros();
+    std::mt19937 random(m_seed);
+    std::uniform_int_distribution<int> moment(0, window);
+    for (int i = 0; i < randomKills; ++i)
+      round("LOT-K" + std::to_string(++m_lots), "", moment(random), figures);
+  }
+  m_site.mesHost({"reconcile"});
+  const std::string before = siteSnapshot();
+  const RunResult last = m_site.mesHost({"reconcile"});
+  figures.siteUnchangedByLastReconcile = last.exitCode == 0 && siteSnapshot() == before &&
+                                         last.out.find("completed") == std::string::npos &&
+                                         last.out.find("wrote") == std::string::npos;
+  return figures;
+}
+
+}  // namespace system_test
