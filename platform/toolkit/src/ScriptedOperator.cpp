@@ -238,6 +238,7 @@ ScriptedOperator::ScriptedOperator(std::vector<ScriptStep> steps, Options option
   connect(m_poke, &QTimer::timeout, this, &ScriptedOperator::work);
   m_deadline = new QTimer(this);
   m_deadline->setSingleShot(true);
+  m_deadline->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5% before the bound
   connect(m_deadline, &QTimer::timeout, this, &ScriptedOperator::deadlinePassed);
 }
 
