@@ -62,7 +62,12 @@ TEST(ConcurrentCancel, SimultaneousPressesOnOneLotCancelItExactlyOnce) {
       std::string winner;
       for (std::size_t w = 0; w < processes.size(); ++w) {
         const RunResult run = SystemSite::finish(*processes[w]);
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        // One script for every workstation: a run that PASSes or is refused by Init ends before the
+        // operator's last steps, which mes-host reports with exit status 3.
+        const bool endedEarly =
+            run.exitCode == 3 &&
+            (run.out + run.err).find("the rule ended before the script did") != std::string::npos;
+        ASSERT_TRUE(run.exitCode == 0 || endedEarly) << run.out << run.err;
         const Ending ending = endingOf(run, site.logLines(site.workstationLog(clients[w])));
         EXPECT_NE(ending, Ending::Other) << run.out << run.err;
         ++endings[ending];
