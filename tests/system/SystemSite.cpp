@@ -212,7 +212,8 @@ void SystemSite::addScrappedLot(const std::string& lotId) {
       "INSERT INTO FW_LOT (LOTID, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY) "
       "SELECT ?, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY FROM FW_LOT WHERE LOTID = ?",
       {lotId, from});
-  execute("INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE) VALUES (?, 'Lot_Scrap', 'Y')", {lotId});
+  execute("INSERT INTO FW_LOT_ATTRIBUTE (LOTID, NAME, VALUE, POSITION) VALUES (?, 'Lot_Scrap', 'Y', 1)",
+          {lotId});
   execute(
       "INSERT INTO FW_LOT_STEP (LOTID, POSITION, NAME, RULE_INDEX) "
       "SELECT ?, POSITION, NAME, RULE_INDEX FROM FW_LOT_STEP WHERE LOTID = ?",

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <utility>
 
+#include "SiteDatabaseFile.h"
 #include "SystemSite.h"
 #include "TransactionRecords.h"
 #include "com/ComObject.h"
@@ -256,8 +257,15 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
       if (!c.refusedLine.empty()) log = com::make<LogFailingOneLine>(std::move(log), c.refusedLine);
       log = com::make<LogTriggering>(std::move(log), "{frmMain.cmdCancel_Click} Executing", [&] {
         try {
+          // On SQLite an open transaction holds the write lock; the server names it.
           site.execute("UPDATE MES_LOT_INFO SET ModifyUser = ModifyUser WHERE LotId = 'LOT-A001'");
           writeAfterFailure = "written";
+          if (testing_support::SiteDatabaseFile::onPostgresql() &&
+              site.query("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND state "
+                         "LIKE "
+                         "'idle in transaction%'")[0][0]
+                      .toInteger() > 0)
+            writeAfterFailure = "a connection is left inside a transaction";
         } catch (const com::Failure& f) {
           writeAfterFailure = f.description();
         }
