@@ -1,7 +1,8 @@
 // `mes-host report` on a site where three operators on two workstations cancelled scraps with two
-// reasons through mes-host, one cancellation stopped part way. Each format is read back the way its
-// reader reads it (the table by its display columns, CSV by an RFC 4180 parser, JSON by a JSON
-// parser) and compared field by field with the site's records.
+// reasons through mes-host: two cancellations went through, one press stopped before the attribute
+// change and one was left half-done (Lot_Scrap "N" with its scrap rows still active). Each format is read
+// back the way its reader reads it (the table by its display columns, CSV by an RFC 4180 parser, JSON by a
+// JSON parser) and compared field by field with the site's records.
 #include <gtest/gtest.h>
 
 #include <csv.h>
@@ -155,6 +156,13 @@ TEST(Report, ShowsEveryCancellationInEachFormatAndFlagsTheHalfDoneOne) {
   run = site.run({"LOT-D001"},
                  "pick cboReasonCode CS01\ntype txtComments half\nclick cmdOK\nclick cmdCancel\n", "op02");
   ASSERT_EQ(run.lines().back(), "Result: CANCEL") << run.out << run.err;
+  // LOT-A002's scrap rows refuse the update: the press stops inside the database transaction, with
+  // its history record, reason row and Lot_Scrap = "N" kept and its scrap rows still active.
+  site.failStatements("UPDATE", "MES_SCRAP", "scrap rows locked", "OLD.SCRAPLOTID = 'LOT-A002'");
+  site.setIni("Host", "ClientId", "WS01.1234");
+  run = site.run({"LOT-A002"},
+                 "pick cboReasonCode CS02\ntype txtComments locked\nclick cmdOK\nclick cmdCancel\n", "op02");
+  ASSERT_EQ(run.lines().back(), "Result: CANCEL") << run.out << run.err;
 
   auto keyOf = [&](const std::string& lot) {
     return site.query("SELECT GROUPHISTKEY FROM FW_WIP_HISTORY WHERE LOTID = ?", {lot}).at(0).at(0).toText();
@@ -192,6 +200,17 @@ TEST(Report, ShowsEveryCancellationInEachFormatAndFlagsTheHalfDoneOne) {
       "LOT-D001",           "op02", "WS02.0002",       "CS01", "Scrapped by misjudgement, passed review",
       "误判报废，复判合格", "half", keyOf("LOT-D001"), "",     "no",
       "Lot_Scrap;MES_SCRAP"};
+  const Row a002{"LOT-A002",
+                 "op02",
+                 "WS01.1234",
+                 "CS02",
+                 "Passed re-inspection, may continue",
+                 "复检合格，可继续生产",
+                 "locked",
+                 keyOf("LOT-A002"),
+                 "",
+                 "no",
+                 "MES_SCRAP"};
   ASSERT_FALSE(a001.scraps.empty());
   ASSERT_FALSE(a004.scraps.empty());
 
@@ -204,7 +223,7 @@ TEST(Report, ShowsEveryCancellationInEachFormatAndFlagsTheHalfDoneOne) {
     SCOPED_TRACE(format.name);
     const RunResult report = site.mesHost({"report", "--format", format.name});
     ASSERT_EQ(report.exitCode, 0) << report.err;
-    EXPECT_EQ(format.read(report.out), (std::vector<Row>{a001, a004, d001}));
+    EXPECT_EQ(format.read(report.out), (std::vector<Row>{a001, a004, d001, a002}));
   }
 
   struct Filtered {
@@ -212,9 +231,9 @@ TEST(Report, ShowsEveryCancellationInEachFormatAndFlagsTheHalfDoneOne) {
     std::vector<Row> rows;
   };
   const std::vector<Filtered> filters = {
-      {{"--user", "op02"}, {d001}},    {{"--reason", "CS02"}, {a004}},
-      {{"--lot", "LOT-A001"}, {a001}}, {{"--reason", "CS01", "--user", "op01"}, {a001}},
-      {{"--from", "2999-01-01"}, {}},  {{"--to", "2000-12-31"}, {}},
+      {{"--user", "op02"}, {d001, a002}}, {{"--reason", "CS02"}, {a004, a002}},
+      {{"--lot", "LOT-A001"}, {a001}},    {{"--reason", "CS01", "--user", "op01"}, {a001}},
+      {{"--from", "2999-01-01"}, {}},     {{"--to", "2000-12-31"}, {}},
   };
   for (const Filtered& f : filters) {
     std::vector<std::string> arguments = {"report", "--format", "json"};
