@@ -211,3 +211,21 @@ TEST(Transaction, KeysCountOnAcrossRunsInOneProcess) {
   EXPECT_EQ(lotRecords(site, "LOT-A004").lotInfo.at(0), "W");  // OV_CancelMoveIn counts as a move-in rule
   EXPECT_EQ(grep(site.logLines(), "[1] {RuleInstance.PreExecute} Executing...").size(), 3u);
 }
+
+// An operator step that fails while the success message is up (the expected text is not the one
+// shown) ends the run only after cmdOK_Click has returned: the status is recomputed, the
+// completion line written, and mes-host ends with the operator's failure.
+TEST(Transaction, AFailingOperatorStepEndsTheRunOnlyAfterOkHasFinished) {
+  SystemSite site;
+  const auto run =
+      site.run({"LOT-A001"}, "pick cboReasonCode CS01\nclick cmdOK\nexpect Cancel Scrap Completed\n");
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_NE((run.out + run.err).find("operator: line 3: expect Cancel Scrap Completed"), std::string::npos)
+      << run.out << run.err;
+  const LotRecords after = lotRecords(site, "LOT-A001");
+  EXPECT_EQ(after.lotScrap, "N");
+  ASSERT_EQ(after.scraps.size(), 1u);
+  EXPECT_EQ(after.scraps[0].deleteFlag, "Y");
+  EXPECT_EQ(after.lotInfo.at(0), "W");
+  EXPECT_EQ(grep(site.logLines(), "[1] {frmMain.cmdOK_Click} Completed...").size(), 1u);
+}
