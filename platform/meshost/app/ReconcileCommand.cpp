@@ -15,9 +15,7 @@ namespace meshost::app {
 void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto lotId = std::make_shared<std::string>();
   CLI::App& reconcile = commandLine.addCommand(
-      "reconcile",
-      "Completes the cancel-scraps that a host killed in the middle of OK left half-done, and prints\n"
-      "one line per lot saying what it found and what it did.",
+      "reconcile", "Completes the cancel-scraps a killed host left half-done; prints a line per lot.",
       {StatusOk, {ExitFailed, "a database error"}, StatusUsage}, [=] {
         return reconcileCommand(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId),
                                 arguments.argc, arguments.argv);
