@@ -143,4 +143,29 @@ TEST(ServerFailure, ServerStoppedDuringTheTransactionUndoesItAndTheHostCarriesOn
   EXPECT_EQ(after.lotScrap, "N");
 }
 
+// A workstation holds the scrap rows of the lot in a transaction that does not end: the rule's
+// update waits the lock timeout out and fails at its own statement, and nothing of the
+// transaction is kept. The site's URI sets a short lock timeout of its own.
+TEST(ServerFailure, ARowLockedByAnotherWorkstationFailsTheUpdateAfterTheLockTimeout) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "runs in the PostgreSQL part of the test run";
+  SystemSite site;
+  const LotRecords before = lotRecords(site, "LOT-A001");
+  site.setEnv("MES_DATABASE", site.databaseSetting() + "&options=-c%20lock_timeout%3D1s");
+  site.execute("BEGIN");
+  site.execute("UPDATE MES_SCRAP SET MODIFYUSER = MODIFYUSER WHERE SCRAPLOTID = 'LOT-A001'");
+
+  const RunResult run = site.run({"LOT-A001"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdCancel\n");
+  site.execute("ROLLBACK");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.lines().back(), "Result: CANCEL") << run.out;
+  const auto log = site.logLines();
+  EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
+  EXPECT_TRUE(
+      contains(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Description="), "(SQLSTATE 55P03)"));
+  EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "8663763");  // 55P03 in base 36
+  const LotRecords after = lotRecords(site, "LOT-A001");
+  EXPECT_EQ(after.scraps, before.scraps);
+  EXPECT_EQ(after.lotInfo, before.lotInfo);
+}
+
 }  // namespace

@@ -67,8 +67,13 @@ bool PostgresDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std
     diagnostic = error.databaseText().simplified().toStdString();
     return false;
   }
+  // A lock_timeout of the URI's own (options=-c lock_timeout=...) stands.
+  bool lockTimeoutGiven = false;
+  for (const auto& [key, value] : setting.options)
+    lockTimeoutGiven =
+        lockTimeoutGiven || (key == "options" && value.find("lock_timeout") != std::string::npos);
   QSqlQuery setup(db);
-  if (!setup.exec(QLatin1String(kLockTimeout))) {
+  if (!lockTimeoutGiven && !setup.exec(QLatin1String(kLockTimeout))) {
     message = "The site database " + shown + " cannot be configured.";
     diagnostic = errorText(setup.lastError());
     setup = QSqlQuery();

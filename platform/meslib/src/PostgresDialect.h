@@ -1,8 +1,9 @@
 // The server engine: MES_DATABASE "postgresql://..." names a database on a PostgreSQL server,
 // opened with Qt's QPSQL driver. The connection waits at most 10 s for the server unless the URI
 // sets connect_timeout, and a statement waits at most 10 s for a lock that another connection
-// holds. Transactions run at READ COMMITTED, so a row lock taken by another workstation is waited
-// for and never turns into a serialization failure of a single statement.
+// holds (unless the URI sets its own: options=-c%20lock_timeout%3D2s). Transactions run at READ
+// COMMITTED, so a row lock taken by another workstation is waited for and never turns into a
+// serialization failure of a single statement.
 //
 // A server error carries its SQLSTATE: the failure number is the SQLSTATE read as a base-36
 // number (digits 0-9, letters A-Z = 10-35; 23505 is 3505685, 42P01 is 6844177), and its text is

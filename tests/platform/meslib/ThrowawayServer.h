@@ -33,7 +33,9 @@ class ThrowawayServer {
   void resume();
 
  private:
-  QTemporaryDir m_dir;
+  // In /tmp (as scripts/pg-server run makes its folder): reachable by the server's user, and short
+  // enough for a socket path.
+  QTemporaryDir m_dir{QStringLiteral("/tmp/mes-pg-test-XXXXXX")};
   bool m_running = false;
 };
 
