@@ -108,12 +108,13 @@ TEST(ServerFailure, ServerStoppedDuringTheTransactionUndoesItAndTheHostCarriesOn
   const LotRecords before = lotRecords(site, "LOT-A001");
   // The server shuts down (fast: open connections are ended) as the scrap rows are updated, inside
   // the transaction of statements 210 to 240. The program reads what COPY sends it first, so that
-  // COPY never writes into a pipe that has no reader.
+  // COPY never writes into a pipe that has no reader. The shutdown ends the connections in its own
+  // time; the trigger ends its own one at once, so that the transaction can never reach its commit.
   server.runScript("site",
                    "CREATE FUNCTION STOP_SERVER() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                    "EXECUTE format('COPY (SELECT 1) TO PROGRAM %L', 'cat >/dev/null; kill -INT " +
                        std::to_string(server.serverProcess()) +
-                       "'); RETURN NEW; END $$;\n"
+                       "'); PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$;\n"
                        "CREATE TRIGGER STOP_SERVER BEFORE UPDATE ON MES_SCRAP FOR EACH ROW EXECUTE FUNCTION "
                        "STOP_SERVER();\n");
 
