@@ -89,6 +89,26 @@ TEST(Reconcile, CompletesAHalfDoneCancellationUnderItsOwnKey) {
             true);
 }
 
+// Two presses on one lot: the first changed Lot_Scrap to "N" and was killed; a second one, from a
+// dialog opened before that, got as far as its reason row. The half-done cancellation is the
+// first press's, whose Lot_Scrap change is tied to its history record.
+TEST(Reconcile, CompletesUnderThePressThatChangedLotScrap) {
+  SystemSite site;
+  leaveHalfDone(site, "LOT-A001", "K-FIRST");
+  site.execute(
+      "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID) "
+      "SELECT LOTID, 'Lot_Scrap', 'Y', 'N', 'op01', HISTORY_ID FROM FW_WIP_HISTORY WHERE GROUPHISTKEY = "
+      "'K-FIRST'");
+  site.execute(
+      "INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, TXN_TIME) VALUES "
+      "('LOT-A001', 'OV_CancelScrap', 'op02', 'K-SECOND', '2026-12-21 10:00:05')");
+  site.execute(
+      "INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES ('K-SECOND', 'CS02', '')");
+  const RunResult run = site.mesHost({"reconcile", "--lot", "LOT-A001"});
+  EXPECT_NE(run.out.find("completed 1 scrap row under K-FIRST"), std::string::npos) << run.out;
+  EXPECT_EQ(lotRecords(site, "LOT-A001").scraps.at(0).cancelKey, "K-FIRST");
+}
+
 TEST(Reconcile, RunReconcilesTheLotBeforeTheRuleAndSaysSo) {
   SystemSite site;
   leaveHalfDone(site, "LOT-A001", "K-HALF");

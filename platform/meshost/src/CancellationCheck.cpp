@@ -72,12 +72,17 @@ LotCancellation checkLotCancellation(const LotStore& store, const std::string& l
   lot.lotScrap = store.attribute(lotId, "Lot_Scrap");
 
   for (const WipHistoryRecord& record : store.wipHistory(lotId))
-    if (record.ruleName == CancelScrapRuleName) lot.presses.push_back({record, false, 0});
+    if (record.ruleName == CancelScrapRuleName) lot.presses.push_back({record, false, false, 0});
   for (CancelPress& press : lot.presses) {
     if (press.history.groupHisKey.empty()) continue;
     auto reasons = db.OpenRecordset("SELECT COUNT(*) AS N FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?",
                                     {press.history.groupHisKey});
     press.reasonRow = whole(reasons->Field("N")) > 0;
+    auto change = db.OpenRecordset(
+        "SELECT COUNT(*) AS N FROM FW_ATTRIBUTE_HISTORY WHERE HISTORY_ID = ? AND NAME = 'Lot_Scrap' AND "
+        "NEW_VALUE = 'N'",
+        {press.history.id});
+    press.lotScrapChanged = whole(change->Field("N")) > 0;
     auto rows = db.OpenRecordset(
         "SELECT COUNT(*) AS N FROM MES_SCRAP WHERE SCRAPLOTID = ? AND DELETEFLAG = 'Y' AND "
         "GROUPHISTKEY_CANCEL = ?",
@@ -99,7 +104,8 @@ LotCancellation checkLotCancellation(const LotStore& store, const std::string& l
   if (lot.lotScrap != "N") {
     lot.state = lot.presses.empty() ? CancellationState::NoCancellation : CancellationState::StillScrapped;
   } else if (lot.activeScrapRows > 0) {
-    lot.cancellation = latest(lot.presses, withReason);
+    lot.cancellation = latest(lot.presses, [](const CancelPress& p) { return p.lotScrapChanged; });
+    if (!lot.cancellation) lot.cancellation = latest(lot.presses, withReason);
     lot.state = lot.cancellation ? CancellationState::ScrapRowsActive : CancellationState::NoPressToComplete;
   } else {
     lot.cancellation = latest(lot.presses, [](const CancelPress& p) { return p.scrapRowsCancelled > 0; });

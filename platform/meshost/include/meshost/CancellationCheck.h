@@ -14,8 +14,10 @@
 // press that lost a race to another workstation's (its step 4 found the rows cancelled under the
 // other key) is consistent as well. What a stop after 3 or 4 leaves is half-done.
 //
-// Which press a half-done cancellation belongs to: the lot's latest press with its reason row (a
-// press reaches step 3 only after step 2). The cancellation of a lot whose rows are all cancelled:
+// Which press a half-done cancellation belongs to: the lot's latest press whose Lot_Scrap change to
+// "N" is tied to its WIP history record (FW_ATTRIBUTE_HISTORY.HISTORY_ID), else (Lot_Scrap changed
+// without such a tie) the latest press with its reason row, since a press reaches step 3 only after
+// step 2. The cancellation of a lot whose rows are all cancelled:
 // the latest press whose key the rows carry, else (a lot without scrap rows) the latest press with
 // its reason row. The status counts as written since the press when MES_LOT_INFO.ModifyDate is not
 // earlier than the press's WIP history time (both "YYYY-MM-DD HH:MM:SS" server times).
@@ -34,9 +36,10 @@ inline constexpr const char* CancelScrapRuleName = "OV_CancelScrap";
 
 // The records of one press of OK, tied by its group history key.
 struct CancelPress {
-  WipHistoryRecord history;    // key, user and time of the press
-  bool reasonRow = false;      // a MES_TXN_REASON row carries the key
-  int scrapRowsCancelled = 0;  // MES_SCRAP rows of the lot cancelled under the key
+  WipHistoryRecord history;      // key, user and time of the press
+  bool reasonRow = false;        // a MES_TXN_REASON row carries the key
+  bool lotScrapChanged = false;  // the press changed Lot_Scrap to "N" (a change tied to its record)
+  int scrapRowsCancelled = 0;    // MES_SCRAP rows of the lot cancelled under the key
 };
 
 enum class CancellationState {
