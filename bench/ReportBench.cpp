@@ -1,6 +1,7 @@
 // The cancellation report on a site with a million WIP history rows: a year of transactions on
-// 100,000 lots, one in a hundred a scrap cancellation with its reason row, Lot_Scrap change and
-// cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions. On
+// 99,991 lots (ten each), one in a hundred a scrap cancellation with its reason row, Lot_Scrap change
+// and cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions.
+// Each row reported also costs the site's checks of its lot (a few indexed reads per lot). On
 // SQLite; on PostgreSQL when MES_TEST_POSTGRESQL names a server (scripts/pg-server run ...).
 //
 // Floor, timed in the same run: one pass over the WIP history that no index can serve (what any
@@ -25,7 +26,7 @@ constexpr const char* SqliteHistory = R"SQL(
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
 INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, COMMENTS, TXN_TIME)
-SELECT 'LOT-' || (i % 100000),
+SELECT 'LOT-' || (i % 99991),
        CASE WHEN i % 100 = 0 THEN 'OV_CancelScrap' ELSE 'OV_SingleMoveIn' END,
        'op' || (i % 7),
        printf('%s.%028d.021.0001.++++++++++++++++WS%02d.1234+', CASE WHEN i % 100 = 0 THEN '051' ELSE '003' END,
@@ -39,7 +40,7 @@ FROM n;
 constexpr const char* PostgresqlHistory = R"SQL(
 BEGIN;
 INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, COMMENTS, TXN_TIME)
-SELECT 'LOT-' || (i % 100000),
+SELECT 'LOT-' || (i % 99991),
        CASE WHEN i % 100 = 0 THEN 'OV_CancelScrap' ELSE 'OV_SingleMoveIn' END,
        'op' || (i % 7),
        CASE WHEN i % 100 = 0 THEN '051' ELSE '003' END || '.' || lpad(i::text, 28, '0') ||
@@ -96,7 +97,7 @@ void report(benchmark::State& state, const meshost::ReportFilter& filter) {
   Site& s = site();
   std::size_t rows = 0;
   for (auto _ : state) {
-    rows = meshost::cancellationReport(*s.db, filter).size();
+    rows = meshost::cancellationReport(meshost::LotStore(s.db), filter).size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     const double ms = report.ms(name);
     const char* engine = testing_support::SiteDatabaseFile::onPostgresql() ? "PostgreSQL" : "SQLite";
     bench::printRow(std::string(what) + " (" + engine + "), against one scan of the history",
-                    bench::ratio(ms, floor), "<= 0.10x",
+                    bench::ratio(ms, floor), "<= 0.50x",
                     bench::milliseconds(ms) + " against " + bench::milliseconds(floor));
   }
   return 0;

@@ -18,7 +18,8 @@ namespace {
 
 // One row of the report as every format carries it; lists are joined with ";".
 struct Row {
-  std::string lot, user, workstation, reason, english, chinese, comment, key, scraps, complete, missing;
+  std::string lot, user, workstation, reason, english, chinese, comment, key, scraps, complete, missing,
+      consistent, state;
   friend bool operator==(const Row&, const Row&) = default;
   friend std::ostream& operator<<(std::ostream& o, const Row& r) {
     return o << "{" << r.lot << ", " << r.user << ", " << r.workstation << ", " << r.reason << ", "
@@ -53,7 +54,8 @@ std::vector<Row> fromJson(const std::string& text) {
     rows.push_back({o["lot"], o["user"], o["workstation"], o["reason_code"], o["description_eng"],
                     o["description_chi"], o["comment"], o["group_history_key"], joined(ids),
                     o["complete"].get<bool>() ? "yes" : "no",
-                    joined(o["missing"].get<std::vector<std::string>>())});
+                    joined(o["missing"].get<std::vector<std::string>>()),
+                    o["consistent"].get<bool>() ? "yes" : "no", o["state"]});
   }
   return rows;
 }
@@ -85,7 +87,7 @@ std::vector<Row> fromCsv(const std::string& text) {
       f[header[c]] = reader.records[i][c];
     rows.push_back({f["lot"], f["user"], f["workstation"], f["reason_code"], f["description_eng"],
                     f["description_chi"], f["comment"], f["group_history_key"], f["scraps"], f["complete"],
-                    f["missing"]});
+                    f["missing"], f["consistent"], f["state"]});
   }
   return rows;
 }
@@ -96,9 +98,9 @@ std::vector<Row> fromTable(const std::string& text) {
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() < 2) return {};
   const std::string heading = lines[0];
-  const std::vector<std::string> names = {
-      "Time",    "Lot",     "User",   "Workstation", "Reason",           "English",
-      "Chinese", "Comment", "Scraps", "Records",     "Group history key"};
+  const std::vector<std::string> names = {"Time",   "Lot",     "User",    "Workstation",
+                                          "Reason", "English", "Chinese", "Comment",
+                                          "Scraps", "Records", "State",   "Group history key"};
   std::vector<std::size_t> starts;
   for (const std::string& name : names) starts.push_back(heading.find(name));  // the heading is ASCII
   auto trimmed = [](std::string s) {
@@ -124,8 +126,11 @@ std::vector<Row> fromTable(const std::string& text) {
     const bool complete = records == "complete";
     std::string missing;
     if (!complete && records.rfind("missing ", 0) == 0) missing = joined(split(records.substr(8), ", "));
-    rows.push_back({cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7], cells[10],
-                    joined(split(cells[8], ",")), complete ? "yes" : "no", missing});
+    // A state that is not consistent is marked "!! ".
+    const bool marked = cells[10].rfind("!! ", 0) == 0;
+    rows.push_back({cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7], cells[11],
+                    joined(split(cells[8], ",")), complete ? "yes" : "no", missing, marked ? "no" : "yes",
+                    marked ? cells[10].substr(3) : cells[10]});
   }
   return rows;
 }
@@ -174,43 +179,54 @@ TEST(Report, ShowsEveryCancellationInEachFormatAndFlagsTheHalfDoneOne) {
       ids.push_back(std::to_string(row[0].toInteger()));
     return joined(ids);
   };
+  const std::string misjudged = "Scrapped by misjudgement, passed review",
+                    misjudgedChi = "误判报废，复判合格";
+  const std::string passed = "Passed re-inspection, may continue", passedChi = "复检合格，可继续生产";
+  // Went through.
   const Row a001{"LOT-A001",
                  "op01",
                  "WS01.1234",
                  "CS01",
-                 "Scrapped by misjudgement, passed review",
-                 "误判报废，复判合格",
+                 misjudged,
+                 misjudgedChi,
                  "复判合格, \"ok\"",
                  keyOf("LOT-A001"),
                  scrapsOf("LOT-A001"),
                  "yes",
-                 ""};
-  const Row a004{"LOT-A004",
-                 "eng01",
-                 "WS02.0002",
-                 "CS02",
-                 "Passed re-inspection, may continue",
-                 "复检合格，可继续生产",
-                 "re-inspected",
-                 keyOf("LOT-A004"),
-                 scrapsOf("LOT-A004"),
+                 "",
                  "yes",
-                 ""};
-  const Row d001{
-      "LOT-D001",           "op02", "WS02.0002",       "CS01", "Scrapped by misjudgement, passed review",
-      "误判报废，复判合格", "half", keyOf("LOT-D001"), "",     "no",
-      "Lot_Scrap;MES_SCRAP"};
+                 "cancelled"};
+  const Row a004{"LOT-A004",     "eng01",           "WS02.0002",          "CS02", passed, passedChi,
+                 "re-inspected", keyOf("LOT-A004"), scrapsOf("LOT-A004"), "yes",  "",     "yes",
+                 "cancelled"};
+  // Stopped before the attribute change: records missing, yet consistent (the lot is still scrapped).
+  const Row d001{"LOT-D001",
+                 "op02",
+                 "WS02.0002",
+                 "CS01",
+                 misjudged,
+                 misjudgedChi,
+                 "half",
+                 keyOf("LOT-D001"),
+                 "",
+                 "no",
+                 "Lot_Scrap;MES_SCRAP",
+                 "yes",
+                 "failed press"};
+  // Half-done: flagged.
   const Row a002{"LOT-A002",
                  "op02",
                  "WS01.1234",
                  "CS02",
-                 "Passed re-inspection, may continue",
-                 "复检合格，可继续生产",
+                 passed,
+                 passedChi,
                  "locked",
                  keyOf("LOT-A002"),
                  "",
                  "no",
-                 "MES_SCRAP"};
+                 "MES_SCRAP",
+                 "no",
+                 "half-done: 3 scrap rows still active"};
   ASSERT_FALSE(a001.scraps.empty());
   ASSERT_FALSE(a004.scraps.empty());
 

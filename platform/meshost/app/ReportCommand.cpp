@@ -8,6 +8,7 @@
 
 #include "HostCommands.h"
 #include "meshost/CancellationReport.h"
+#include "meshost/LotStore.h"
 #include "meshost/ReportFormats.h"
 
 namespace meshost::app {
@@ -42,7 +43,7 @@ int reportCommand(const ReportOptions& options, int& argc, char** argv) {
   if (!database) return ExitUsage;
   std::vector<Cancellation> rows;
   try {
-    rows = cancellationReport(*database, filterOf(options));
+    rows = cancellationReport(LotStore(database), filterOf(options));
   } catch (const com::Failure& failure) {
     printFailure("report", failure);
     return ExitFailed;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ado/Recordset.h"
+#include "meshost/CancellationCheck.h"
 #include "meshost/CancellationCompleteness.h"
 
 namespace meshost {
@@ -53,7 +54,7 @@ std::string timeText(const QDateTime& t) {
 // The anchor's conditions on the WIP history (alias w), their values appended to values.
 std::string wipConditions(const ReportFilter& filter, host::Values& values) {
   std::string where = "w.RULE_NAME = ?";
-  values.emplace_back(CancelScrapRule);
+  values.emplace_back(CancelScrapRuleName);
   if (filter.from) {
     where += " AND w.TXN_TIME >= ?";
     values.emplace_back(*filter.from);
@@ -87,7 +88,7 @@ std::map<std::string, Descriptions> catalogue(host::MesDatabase& db) {
   auto rs = db.OpenRecordset(
       "SELECT ReasonCode, Description_Eng, Description_Chi FROM MES_Reason_Code WHERE ReasonCategory = ? "
       "ORDER BY REASON_ID",
-      {CancelScrapRule});
+      {CancelScrapRuleName});
   for (; !rs->Eof(); rs->MoveNext())
     codes.try_emplace(text(*rs, "ReasonCode"),
                       Descriptions{text(*rs, "Description_Eng"), text(*rs, "Description_Chi")});
@@ -121,6 +122,7 @@ std::vector<std::pair<std::int64_t, Cancellation>> hostCancellations(host::MesDa
   std::vector<std::pair<std::int64_t, Cancellation>> rows;
   for (; !rs->Eof(); rs->MoveNext()) {
     Cancellation c;
+    c.historyId = number(*rs, "HISTORY_ID").value_or(0);
     c.time = text(*rs, "TXN_TIME");
     c.lotId = text(*rs, "LOTID");
     c.userName = text(*rs, "USER_NAME");
@@ -157,7 +159,7 @@ std::vector<std::pair<std::int64_t, Cancellation>> hostCancellations(host::MesDa
 
 // Keys on cancelled MES_SCRAP rows that no WIP history record of the rule carries.
 std::vector<Cancellation> siteOnlyCancellations(host::MesDatabase& db, const ReportFilter& filter) {
-  host::Values values{CancelScrapRule};
+  host::Values values{CancelScrapRuleName};
   std::string where =
       "s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL <> ''"
       " AND NOT EXISTS (SELECT 1 FROM FW_WIP_HISTORY w WHERE w.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL"
@@ -264,7 +266,8 @@ std::string workstationOfKey(const std::string& key) {
   return key.substr(first, last - first + 1);
 }
 
-std::vector<Cancellation> cancellationReport(host::MesDatabase& db, const ReportFilter& filter) {
+std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter) {
+  host::MesDatabase& db = store.database();
   std::vector<Cancellation> rows;
   for (auto& [id, c] : hostCancellations(db, filter)) rows.push_back(std::move(c));
   const std::size_t hostRows = rows.size();
@@ -274,6 +277,7 @@ std::vector<Cancellation> cancellationReport(host::MesDatabase& db, const Report
                      [](const Cancellation& a, const Cancellation& b) { return a.time < b.time; });
 
   const auto codes = catalogue(db);
+  std::map<std::string, LotCancellation> lots;  // the checks of each lot, made once
   for (Cancellation& c : rows) {
     c.workstation = workstationOfKey(c.groupHisKey);
     if (const auto it = codes.find(c.reasonCode); it != codes.end()) {
@@ -281,6 +285,11 @@ std::vector<Cancellation> cancellationReport(host::MesDatabase& db, const Report
       c.descriptionChi = it->second.chinese;
     }
     c.missing = missingRecords(c);
+    auto lot = lots.find(c.lotId);
+    if (lot == lots.end()) lot = lots.emplace(c.lotId, checkLotCancellation(store, c.lotId)).first;
+    const PressVerdict verdict = verdictOf(lot->second, c);
+    c.consistent = verdict.consistent;
+    c.state = verdict.state;
   }
   return rows;
 }

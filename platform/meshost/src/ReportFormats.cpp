@@ -69,7 +69,9 @@ const std::vector<std::string> FieldNames = {"time",
                                              "group_history_key",
                                              "scraps",
                                              "complete",
-                                             "missing"};
+                                             "missing",
+                                             "consistent",
+                                             "state"};
 
 }  // namespace
 
@@ -84,13 +86,14 @@ std::size_t displayWidth(const std::string& utf8) {
 }
 
 std::string reportTable(const std::vector<Cancellation>& rows) {
-  const std::vector<std::string> headings = {
-      "Time",    "Lot",     "User",   "Workstation", "Reason",           "English",
-      "Chinese", "Comment", "Scraps", "Records",     "Group history key"};
+  const std::vector<std::string> headings = {"Time",   "Lot",     "User",    "Workstation",
+                                             "Reason", "English", "Chinese", "Comment",
+                                             "Scraps", "Records", "State",   "Group history key"};
   std::vector<std::vector<std::string>> cells;
-  std::size_t incomplete = 0;
+  std::size_t incomplete = 0, inconsistent = 0;
   for (const Cancellation& c : rows) {
     incomplete += !c.complete();
+    inconsistent += !c.consistent;
     std::vector<std::string> row = {c.time,
                                     c.lotId,
                                     c.userName,
@@ -101,6 +104,7 @@ std::string reportTable(const std::vector<Cancellation>& rows) {
                                     c.comment,
                                     joined(scrapIds(c), ","),
                                     c.complete() ? "complete" : "missing " + joined(missingNames(c), ", "),
+                                    c.consistent ? c.state : "!! " + c.state,
                                     c.groupHisKey.empty() ? "(none)" : c.groupHisKey};
     // The texts come from the site database and go to a terminal.
     for (std::string& cell : row) cell = terminalSafe(cell);
@@ -120,16 +124,17 @@ std::string reportTable(const std::vector<Cancellation>& rows) {
   std::string out = line(headings);
   for (const auto& row : cells) out += line(row);
   out += std::to_string(rows.size()) + (rows.size() == 1 ? " cancellation" : " cancellations") + ", " +
-         std::to_string(incomplete) + " incomplete\n";
+         std::to_string(incomplete) + " incomplete, " + std::to_string(inconsistent) + " inconsistent\n";
   return out;
 }
 
 std::string reportCsv(const std::vector<Cancellation>& rows) {
   std::string out = csvRow(FieldNames);
   for (const Cancellation& c : rows)
-    out += csvRow({c.time, c.lotId, c.userName, c.workstation, c.reasonCode, c.descriptionEng,
-                   c.descriptionChi, c.comment, c.groupHisKey, joined(scrapIds(c), ";"),
-                   c.complete() ? "yes" : "no", joined(missingNames(c), ";")});
+    out +=
+        csvRow({c.time, c.lotId, c.userName, c.workstation, c.reasonCode, c.descriptionEng, c.descriptionChi,
+                c.comment, c.groupHisKey, joined(scrapIds(c), ";"), c.complete() ? "yes" : "no",
+                joined(missingNames(c), ";"), c.consistent ? "yes" : "no", c.state});
   return out;
 }
 
@@ -154,7 +159,9 @@ std::string reportJson(const std::vector<Cancellation>& rows) {
                      {"group_history_key", c.groupHisKey},
                      {"scraps", scraps},
                      {"complete", c.complete()},
-                     {"missing", missingNames(c)}});
+                     {"missing", missingNames(c)},
+                     {"consistent", c.consistent},
+                     {"state", c.state}});
   }
   // Texts that are not UTF-8 (a site may hold such bytes) are shown with U+FFFD rather than failing.
   return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

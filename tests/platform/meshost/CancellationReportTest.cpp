@@ -8,6 +8,7 @@
 
 #include "ConnectedDatabase.h"
 #include "meshost/CancellationReport.h"
+#include "meshost/LotStore.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class CancellationReport : public testing_support::ConnectedDatabase {
   }
 
   std::vector<Cancellation> report(const ReportFilter& filter = {}) {
-    return meshost::cancellationReport(*db, filter);
+    return meshost::cancellationReport(meshost::LotStore(db), filter);
   }
 };
 
@@ -208,6 +209,73 @@ TEST_F(CancellationReport, FiltersLimitTheRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(lots(report(c.filter)), c.lots);
+  }
+}
+
+// The verdict of the site's checks on each press: what the lot holds besides the press's records
+// (its Lot_Scrap, an active scrap row, the time of its status) decides it.
+TEST_F(CancellationReport, EachPressCarriesTheVerdictOfTheLotsChecks) {
+  struct Case {
+    const char* name;
+    Writes writes;
+    std::string lotScrap;    // the lot's attribute afterwards
+    bool activeRow;          // a scrap row of the lot left active
+    std::string statusTime;  // MES_LOT_INFO.ModifyDate
+    bool consistent;
+    std::string state;
+  };
+  const std::vector<Case> cases = {
+      {"went through", {}, "N", false, "2026-12-22 10:00:05", true, "cancelled"},
+      {"stopped inside the scrap update",
+       {true, true, true, false},
+       "N",
+       true,
+       "2026-12-01 00:00:00",
+       false,
+       "half-done: 1 scrap row still active"},
+      {"stopped before the status",
+       {},
+       "N",
+       false,
+       "2026-12-01 00:00:00",
+       false,
+       "half-done: lot status not written"},
+      {"stopped before the attribute change",
+       {true, true, false, false},
+       "Y",
+       true,
+       "2026-12-01 00:00:00",
+       true,
+       "failed press"},
+      {"host record lost",
+       {false, true, false, true},
+       "N",
+       false,
+       "2026-12-22 10:00:05",
+       false,
+       "no WIP history record"},
+  };
+  int sequence = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lot = "LOT-V" + std::to_string(++sequence);
+    meshost::LotStore store(db);
+    store.addLot(lot, "Active");
+    store.setAttribute(lot, "Lot_Scrap", c.lotScrap);
+    if (c.activeRow)
+      db->ExecuteSql(
+          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
+          "'op9', 1)",
+          {lot}, 0);
+    db->ExecuteSql(
+        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
+        {lot, c.statusTime}, 0);
+    write({lot, "op01", "CS01", "2026-12-22 10:00:00", keyOf(sequence, 1, "++++++++++++++++WS01.1234+"),
+           c.writes});
+    const auto rows = report({{}, {}, {}, {}, lot});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].consistent, c.consistent);
+    EXPECT_EQ(rows[0].state, c.state);
   }
 }
 

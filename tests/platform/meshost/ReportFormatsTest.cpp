@@ -27,6 +27,8 @@ std::vector<Cancellation> sampleRows() {
   complete.scraps = {{7, "2026-12-01 08:00:00", "op09", 5, "SC01"},
                      {9, "2026-12-02 08:00:00", "op09", {}, ""}};
   complete.hasWipHistory = complete.hasReasonRow = complete.hasLotScrapChange = true;
+  complete.consistent = true;
+  complete.state = "cancelled";
 
   Cancellation halfDone;
   halfDone.time = "2026-12-22 11:00:00";
@@ -38,6 +40,7 @@ std::vector<Cancellation> sampleRows() {
   halfDone.workstation = "WS02.01";
   halfDone.hasWipHistory = true;
   halfDone.missing = {CancellationRecord::ReasonRow, CancellationRecord::ScrapRows};
+  halfDone.state = "half-done: 1 scrap row still active";
   return {complete, halfDone};
 }
 
@@ -72,19 +75,22 @@ TEST(ReportFormats, CsvIsRfc4180AndKeepsEveryTextWhole) {
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   const auto rows = parseCsv(text);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "lot", "user", "workstation", "reason_code",
-                                               "description_eng", "description_chi", "comment",
-                                               "group_history_key", "scraps", "complete", "missing"}));
-  EXPECT_EQ(
-      rows[1],
-      (std::vector<std::string>{
-          "2026-12-22 10:00:00", "LOT-A001", "op01", "WS01.1234", "CS01",
-          "Scrapped by misjudgement, passed review", "误判报废，复判合格", "line one\r\nline \"two\", 第二行",
-          "051.0000000000000000000000000121.021.0001.++++++++++++++++WS01.1234+", "7;9", "yes", ""}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"time", "lot", "user", "workstation", "reason_code", "description_eng",
+                                      "description_chi", "comment", "group_history_key", "scraps", "complete",
+                                      "missing", "consistent", "state"}));
+  EXPECT_EQ(rows[1],
+            (std::vector<std::string>{"2026-12-22 10:00:00", "LOT-A001", "op01", "WS01.1234", "CS01",
+                                      "Scrapped by misjudgement, passed review", "误判报废，复判合格",
+                                      "line one\r\nline \"two\", 第二行",
+                                      "051.0000000000000000000000000121.021.0001.++++++++++++++++WS01.1234+",
+                                      "7;9", "yes", "", "yes", "cancelled"}));
   EXPECT_EQ(rows[2][2], "王小明");
   EXPECT_EQ(rows[2][9], "");
   EXPECT_EQ(rows[2][10], "no");
   EXPECT_EQ(rows[2][11], "MES_TXN_REASON;MES_SCRAP");
+  EXPECT_EQ(rows[2][12], "no");
+  EXPECT_EQ(rows[2][13], "half-done: 1 scrap row still active");
 }
 
 TEST(ReportFormats, JsonIsAnArrayOfObjects) {
@@ -107,6 +113,10 @@ TEST(ReportFormats, JsonIsAnArrayOfObjects) {
   EXPECT_EQ(json[1]["user"], "王小明");
   EXPECT_EQ(json[1]["complete"], false);
   EXPECT_EQ(json[1]["missing"], (nlohmann::json{"MES_TXN_REASON", "MES_SCRAP"}));
+  EXPECT_EQ(first["consistent"], true);
+  EXPECT_EQ(first["state"], "cancelled");
+  EXPECT_EQ(json[1]["consistent"], false);
+  EXPECT_EQ(json[1]["state"], "half-done: 1 scrap row still active");
   EXPECT_EQ(meshost::reportJson({}), "[]\n");
 }
 
@@ -116,7 +126,7 @@ TEST(ReportFormats, TableColumnsLineUpByDisplayWidth) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "2 cancellations, 1 incomplete");
+  EXPECT_EQ(lines[3], "2 cancellations, 1 incomplete, 1 inconsistent");
   // Where the Workstation column starts, counted in display columns.
   auto columnOf = [](const std::string& line, const std::string& cell) {
     return meshost::displayWidth(line.substr(0, line.find(cell)));
@@ -128,7 +138,8 @@ TEST(ReportFormats, TableColumnsLineUpByDisplayWidth) {
   EXPECT_NE(lines[1].find("line one\\r\\nline \"two\""), std::string::npos);
   EXPECT_NE(lines[2].find("\\x1B]0;pwned\\x07"), std::string::npos);
   EXPECT_NE(lines[2].find("missing MES_TXN_REASON, MES_SCRAP"), std::string::npos);
-  EXPECT_NE(lines[1].find("complete"), std::string::npos);
+  EXPECT_EQ(columnOf(lines[1], "cancelled"), columnOf(lines[0], "State"));
+  EXPECT_EQ(columnOf(lines[2], "!! half-done: 1 scrap row still active"), columnOf(lines[0], "State"));
 }
 
 TEST(ReportFormats, DisplayWidthCountsWideCharactersTwice) {

@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "host/MesDatabase.h"
+#include "meshost/LotStore.h"
 
 namespace meshost {
-
-inline constexpr const char* CancelScrapRule = "OV_CancelScrap";
 
 // What a report is limited to; every limit that is set must hold.
 struct ReportFilter {
@@ -52,7 +51,8 @@ enum class CancellationRecord { WipHistory, ReasonRow, LotScrapChange, ScrapRows
 const char* recordName(CancellationRecord record);  // "WIP history", "MES_TXN_REASON", ...
 
 struct Cancellation {
-  std::string time;  // of the WIP history record (of the scrap cancellation without one)
+  std::int64_t historyId = 0;  // the WIP history record; 0 when the host has none
+  std::string time;            // of the WIP history record (of the scrap cancellation without one)
   std::string lotId;
   std::string userName;
   std::string reasonCode;
@@ -67,16 +67,24 @@ struct Cancellation {
   bool hasWipHistory = false;
   bool hasReasonRow = false;
   bool hasLotScrapChange = false;  // a change of Lot_Scrap to "N" made in the WIP history transaction
-  // What is missing, by the site's completeness checks; empty when the cancellation is complete.
+  // What is missing; empty when all four records are there.
   std::vector<CancellationRecord> missing;
   bool complete() const noexcept { return missing.empty(); }
+
+  // The verdict of the site's cancellation checks on this press (CancellationCompleteness.h): a
+  // failed press that left the lot scrapped is consistent although records are missing, a half-done
+  // cancellation is not. state says which, in a few words ("cancelled", "failed press",
+  // "half-done: 2 scrap rows still active", ...).
+  bool consistent = false;
+  std::string state;
 };
 
 // The ClientId in a group history key's client field ("++++WS01.1234+" gives "WS01.1234"); ""
 // for a text that is not a key.
 std::string workstationOfKey(const std::string& key);
 
-// The site's cancellations that the filter lets through, oldest first. Database failures pass on.
-std::vector<Cancellation> cancellationReport(host::MesDatabase& db, const ReportFilter& filter);
+// The site's cancellations that the filter lets through, oldest first, read through the store's
+// connection. Database failures pass on.
+std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter);
 
 }  // namespace meshost
