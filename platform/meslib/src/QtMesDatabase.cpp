@@ -26,6 +26,8 @@ namespace {
 constexpr std::int32_t kConnectionClosed = 3704;
 // Runs of a statement outside a transaction that a concurrent statement got in the way of.
 constexpr int kConflictAttempts = 3;
+// Prepared statements kept per connection; the component runs a few dozen different texts.
+constexpr std::size_t kPreparedKept = 256;
 
 std::string uniqueConnectionName() {
   static std::atomic<unsigned long long> next{0};
@@ -82,6 +84,8 @@ QtMesDatabase::~QtMesDatabase() {
 }
 
 void QtMesDatabase::closeConnection() {
+  m_prepared.clear();
+  m_direct.reset();
   if (!m_db.isValid()) return;
   m_db.close();  // an open transaction is rolled back by the engine
   m_db = QSqlDatabase();
@@ -153,7 +157,8 @@ void QtMesDatabase::raiseDatabaseError(const QSqlError& error, const std::string
                                        const char* operation) {
   const std::int32_t number = m_dialect->errorNumber(error);
   std::string text = m_dialect->errorText(error);
-  if (!m_db.isOpen() || m_dialect->isConnectionLost(error)) text += " (the connection to the site database " + m_shown + " was lost)";
+  if (!m_db.isOpen() || m_dialect->isConnectionLost(error))
+    text += " (the connection to the site database " + m_shown + " was lost)";
   diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
              "; statement: " + statement);
   com::raise(number, text);
@@ -165,9 +170,8 @@ void QtMesDatabase::refuse(const char* operation, const std::string& what, const
   com::raise(com::failures::InvalidArgument, description);
 }
 
-void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, const host::Values& values,
-                            const char* operation) {
-  query.setForwardOnly(true);
+QSqlQuery& QtMesDatabase::execute(const std::string& statement, const host::Values& values,
+                                  const char* operation) {
   // A statement with values is always prepared; one without goes as it is where the engine cannot
   // prepare it. Text that holds more than one statement is refused either way: a server engine's
   // driver would run the statements after the first one as they are.
@@ -177,29 +181,47 @@ void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, cons
     diagnostic(text + "; statement: " + statement);
     com::raise(com::failures::InvalidArgument, text);
   }
+  QSqlQuery* query = nullptr;
   if (prepared) {
-    if (!query.prepare(QString::fromStdString(statement)))
-      raiseDatabaseError(query.lastError(), statement, operation);
+    // A statement run again is only bound and executed: the engine keeps what it prepared.
+    auto found = m_prepared.find(statement);
+    if (found == m_prepared.end()) {
+      auto fresh = std::make_unique<QSqlQuery>(m_db);
+      fresh->setForwardOnly(true);
+      if (!fresh->prepare(QString::fromStdString(statement)))
+        raiseDatabaseError(fresh->lastError(), statement, operation);
+      if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
+      found = m_prepared.emplace(statement, std::move(fresh)).first;
+    }
+    query = found->second.get();
+  } else {
+    m_direct = std::make_unique<QSqlQuery>(m_db);
+    m_direct->setForwardOnly(true);
+    query = m_direct.get();
   }
   faults::beforeStatement(statement);
   for (int attempt = 1;; ++attempt) {
     bool done = false;
     if (prepared) {
       for (int i = 0; i < static_cast<int>(values.size()); ++i)
-        query.bindValue(i, toQt(values[static_cast<std::size_t>(i)]));
-      done = query.exec();
+        query->bindValue(i, toQt(values[static_cast<std::size_t>(i)]));
+      done = query->exec();
     } else {
-      done = query.exec(QString::fromStdString(statement));
+      done = query->exec(QString::fromStdString(statement));
     }
     if (done) {
       faults::afterStatement(m_connectionName, statement, m_inTransaction);
-      return;
+      return *query;
     }
     // Outside a transaction the statement is all there is to repeat; inside one, the whole
     // transaction would have to be, so the failure goes to the caller.
-    const QSqlError error = query.lastError();
-    if (m_inTransaction || attempt == kConflictAttempts || !m_dialect->isConflict(error))
+    const QSqlError error = query->lastError();
+    if (m_inTransaction || attempt == kConflictAttempts || !m_dialect->isConflict(error)) {
+      // A statement whose run failed is prepared afresh next time: an engine may keep the
+      // failure with what it prepared (SQLite reports it again on the next reset).
+      if (prepared) m_prepared.erase(statement);
       raiseDatabaseError(error, statement, operation);
+    }
     diagnostic(std::string(operation) + ": run again after a conflict with another connection (" +
                m_dialect->errorText(error) + "); statement: " + statement);
   }
@@ -208,8 +230,7 @@ void QtMesDatabase::execute(QSqlQuery& query, const std::string& statement, cons
 com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, const host::Values& values,
                                               const char* operation) {
   requireOpen(operation);
-  QSqlQuery q(m_db);
-  execute(q, statement, values, operation);
+  QSqlQuery& q = execute(statement, values, operation);
   std::vector<std::string> names;
   std::vector<ado::Recordset::Row> rows;
   if (q.isSelect()) {
@@ -222,8 +243,13 @@ com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, cons
       rows.push_back(std::move(row));
     }
     // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.
-    if (q.lastError().isValid()) raiseDatabaseError(q.lastError(), statement, operation);
+    if (q.lastError().isValid()) {
+      const QSqlError error = q.lastError();
+      m_prepared.erase(statement);
+      raiseDatabaseError(error, statement, operation);
+    }
   }
+  q.finish();  // the statement stays prepared, its result is let go
   return ado::Recordset::create(std::move(names), std::move(rows));
 }
 
@@ -239,10 +265,13 @@ com::Ref<ado::Recordset> QtMesDatabase::nextValue(const std::string& sequence) {
   const std::string statement = m_dialect->nextValueStatement();
   std::vector<ado::Recordset::Row> rows;
   {
-    QSqlQuery q(m_db);
-    execute(q, statement, {ado::Variant(sequence)}, operation);
+    QSqlQuery& q = execute(statement, {ado::Variant(sequence)}, operation);
     if (q.next()) rows.push_back({fromQt(q.value(0))});
-    if (q.lastError().isValid()) raiseDatabaseError(q.lastError(), statement, operation);
+    if (q.lastError().isValid()) {
+      const QSqlError error = q.lastError();
+      m_prepared.erase(statement);
+      raiseDatabaseError(error, statement, operation);
+    }
     q.finish();  // ends the statement, which commits the increment outside a transaction
   }
   if (rows.empty()) {
@@ -287,8 +316,7 @@ void QtMesDatabase::UpdateRecords(const std::string& table, const host::Assignme
   if (!where.empty()) statement += " WHERE " + where;
   bound.insert(bound.end(), values.begin(), values.end());
   requireOpen(operation);
-  QSqlQuery q(m_db);
-  execute(q, statement, bound, operation);
+  execute(statement, bound, operation).finish();
 }
 
 void QtMesDatabase::ExecuteSql(const std::string& statement, const host::Values& values,
@@ -296,22 +324,19 @@ void QtMesDatabase::ExecuteSql(const std::string& statement, const host::Values&
   constexpr const char* operation = "ExecuteSql";
   if (option != 0) refuse(operation, "the option", std::to_string(option));
   requireOpen(operation);
-  QSqlQuery q(m_db);
-  execute(q, statement, values, operation);
+  execute(statement, values, operation).finish();
 }
 
 void QtMesDatabase::BeginTrans() {
   constexpr const char* operation = "BeginTrans";
   requireOpen(operation);
-  QSqlQuery q(m_db);
-  execute(q, m_dialect->beginStatement(), {}, operation);
+  execute(m_dialect->beginStatement(), {}, operation).finish();
   m_inTransaction = true;
 }
 
 void QtMesDatabase::CommitTrans() {
   constexpr const char* operation = "CommitTrans";
   requireOpen(operation);
-  QSqlQuery q(m_db);
   std::int32_t number = 0;
   std::string text;
   if (!m_inTransaction && m_dialect->commitWithoutTransaction(number, text)) {
@@ -319,7 +344,7 @@ void QtMesDatabase::CommitTrans() {
     diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text);
     com::raise(number, text);
   }
-  execute(q, "COMMIT", {}, operation);  // a failed commit leaves the transaction open for a rollback
+  execute("COMMIT", {}, operation).finish();  // a failed commit leaves the transaction open for a rollback
   m_inTransaction = false;
 }
 

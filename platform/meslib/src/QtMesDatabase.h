@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "SqlDialect.h"
 #include "host/MesDatabase.h"
@@ -48,9 +49,10 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
   std::string GetServerTime(std::string& serverTime) override;
 
  private:
-  // Prepares, binds and executes; raises (with a log line) on any database error.
-  void execute(QSqlQuery& query, const std::string& statement, const host::Values& values,
-               const char* operation);
+  // Prepares (once per statement text and connection), binds and executes; raises (with a log
+  // line) on any database error. The query answered is the connection's for that text: read it,
+  // then finish() it, before the next statement.
+  QSqlQuery& execute(const std::string& statement, const host::Values& values, const char* operation);
   // Executes and reads every row into a recordset.
   com::Ref<ado::Recordset> query(const std::string& statement, const host::Values& values,
                                  const char* operation);
@@ -70,6 +72,9 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
   std::unique_ptr<SqlDialect> m_dialect;
   QSqlDatabase m_db;
   bool m_inTransaction = false;
+  // The connection's prepared statements by text, and the query of the last unprepared one.
+  std::unordered_map<std::string, std::unique_ptr<QSqlQuery>> m_prepared;
+  std::unique_ptr<QSqlQuery> m_direct;
 };
 
 }  // namespace meslib

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ConnectedDatabase.h"
 #include "com/Strings.h"
@@ -313,6 +314,38 @@ TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheSta
   });
   ASSERT_TRUE(failure);
   EXPECT_TRUE(db->OpenRecordset("SELECT * FROM MES_TXN_REASON")->Eof());
+}
+
+// A statement runs many times on one connection: each run binds its own values, a run after a
+// failed one goes through, and each read sees what another connection committed in between.
+TEST_F(MesDatabaseStatements, AStatementRunAgainBindsAfreshRecoversAndReadsFreshRows) {
+  auto other = testing_support::connectTo(file);
+  const std::string insert = "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPUSER) VALUES (?, ?)";
+  auto usersOf = [&](const std::string& lot) {
+    std::vector<std::string> users;
+    auto rs = db->SelectRecords("MES_SCRAP", "SCRAPUSER", "SCRAPLOTID = ?", {lot}, "Order By SCRAPUSER");
+    for (; !rs->Eof(); rs->MoveNext()) users.push_back(rs->Field(0).toText());
+    return users;
+  };
+  db->ExecuteSql(insert, {"LOT-1", "op01"}, 0);
+  db->ExecuteSql(insert, {"LOT-2", "op02"}, 0);
+  EXPECT_TRUE(failureOf([&] { db->ExecuteSql(insert, {Variant::null(), "op03"}, 0); }));
+  db->ExecuteSql(insert, {"LOT-1", "op04"}, 0);
+  EXPECT_EQ(usersOf("LOT-1"), (std::vector<std::string>{"op01", "op04"}));
+  EXPECT_EQ(usersOf("LOT-2"), (std::vector<std::string>{"op02"}));
+
+  // The other connection changes the rows between two runs of the same read, in a transaction
+  // that needs every reader to have let go of the table.
+  other->BeginTrans();
+  other->UpdateRecords("MES_SCRAP", {{"SCRAPUSER", "op09"}}, "SCRAPLOTID = ?", {"LOT-2"}, 1);
+  other->CommitTrans();
+  EXPECT_EQ(usersOf("LOT-2"), (std::vector<std::string>{"op09"}));
+  EXPECT_EQ(usersOf("LOT-1"), (std::vector<std::string>{"op01", "op04"}));
+
+  // After a new Connect the statements are prepared on the new connection.
+  std::string message;
+  ASSERT_TRUE(db->Connect(message, true)) << message;
+  EXPECT_EQ(usersOf("LOT-2"), (std::vector<std::string>{"op09"}));
 }
 
 TEST_F(MesDatabaseStatements, OneStatementPerCall) {
