@@ -1,5 +1,9 @@
 #include <QProcess>
 
+#include <signal.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <zmq.hpp>
 
@@ -122,6 +126,42 @@ TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
        rs->MoveNext())
     stored.push_back(rs->Field(0).toText());
   EXPECT_EQ(stored, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// SIGINT and SIGTERM end a storing console cleanly: exit 0, every message shown is stored whole.
+TEST(MesAlarms, SigintAndSigtermEndAStoringConsoleWithEveryMessageStored) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    meshost_test::TempFolder dir;
+    meshost_test::createSite(dir.path());
+    auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+    QProcess alarms;
+    alarms.start(MES_ALARMS_PROGRAM,
+                 {"--endpoint", QString::fromStdString(bus->endpoint()), "--store", "--json"});
+    ASSERT_TRUE(alarms.waitForStarted());
+    ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
+    const std::string alarm =
+        "APP_Exception||frmMain|Init|120|OV_CancelScrap(WS01.1234)|2026-12-22 10:00:00|3021-x|";
+    bus->SendNoReply("AlarmEvent", alarm);
+    bus->SendNoReply("AlarmEvent", "second");
+    std::string out;
+    while (std::count(out.begin(), out.end(), '\n') < 2 && alarms.waitForReadyRead(20000))
+      out += alarms.readAllStandardOutput().toStdString();
+    ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    ::kill(static_cast<pid_t>(alarms.processId()), signal);
+    ASSERT_TRUE(alarms.waitForFinished(20000));
+    EXPECT_EQ(alarms.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(alarms.exitCode(), 0) << alarms.readAllStandardError().toStdString();
+
+    auto db = meslib::createMesDatabase();
+    std::string message;
+    ASSERT_TRUE(db->Connect(message, false)) << message;
+    std::vector<std::string> stored;
+    for (auto rs = db->OpenRecordset("SELECT MESSAGE FROM MES_ALARM ORDER BY ALARM_ID"); !rs->Eof();
+         rs->MoveNext())
+      stored.push_back(rs->Field(0).toText());
+    EXPECT_EQ(stored, (std::vector<std::string>{alarm, "second"}));
+  }
 }
 
 }  // namespace
