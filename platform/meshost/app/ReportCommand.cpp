@@ -84,7 +84,8 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
       "Lists the site's scrap cancellations and whether each left all its records.\n\n"
       "Oldest first: time, lot, user, workstation, reason code and descriptions, comment, group\n"
       "history key, the scraps cancelled, and whether the WIP history, MES_TXN_REASON row,\n"
-      "Lot_Scrap change and MES_SCRAP rows are all there.",
+      "Lot_Scrap change and MES_SCRAP rows are all there, with the verdict of reconcile's checks\n"
+      "(cancelled, failed press, half-done: ...).",
       {StatusOk, {ExitFailed, "the site database could not be read"}, StatusUsage},
       [=] { return reportCommand(*options, arguments.argc, arguments.argv); });
   report.add_option("--from", options->from, "only cancellations at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
