@@ -34,6 +34,11 @@ PressVerdict verdictOf(const LotCancellation& lot, const Cancellation& cancellat
   }
   if (lot.state == CancellationState::NoPressToComplete)
     return {false, "inconsistent: Lot_Scrap N with " + rows(lot.activeScrapRows) + " active"};
+  // A press whose key scrap rows carry cancelled them; the lot was scrapped again since, or a later
+  // press is the lot's cancellation now.
+  for (const CancelPress& p : lot.presses)
+    if (p.history.id == cancellation.historyId && p.scrapRowsCancelled > 0)
+      return {true, "earlier cancellation"};
   return {true, "failed press"};
 }
 

@@ -224,37 +224,16 @@ TEST_F(CancellationReport, EachPressCarriesTheVerdictOfTheLotsChecks) {
     bool consistent;
     std::string state;
   };
+  // clang-format off
   const std::vector<Case> cases = {
-      {"went through", {}, "N", false, "2026-12-22 10:00:05", true, "cancelled"},
-      {"stopped inside the scrap update",
-       {true, true, true, false},
-       "N",
-       true,
-       "2026-12-01 00:00:00",
-       false,
-       "half-done: 1 scrap row still active"},
-      {"stopped before the status",
-       {},
-       "N",
-       false,
-       "2026-12-01 00:00:00",
-       false,
-       "half-done: lot status not written"},
-      {"stopped before the attribute change",
-       {true, true, false, false},
-       "Y",
-       true,
-       "2026-12-01 00:00:00",
-       true,
-       "failed press"},
-      {"host record lost",
-       {false, true, false, true},
-       "N",
-       false,
-       "2026-12-22 10:00:05",
-       false,
-       "no WIP history record"},
+      {"went through",                          {},                         "N", false, "2026-12-22 10:00:05", true,  "cancelled"},
+      {"stopped inside the scrap update",       {true, true, true, false},  "N", true,  "2026-12-01 00:00:00", false, "half-done: 1 scrap row still active"},
+      {"stopped before the status",             {},                         "N", false, "2026-12-01 00:00:00", false, "half-done: lot status not written"},
+      {"stopped before the attribute change",   {true, true, false, false}, "Y", true,  "2026-12-01 00:00:00", true,  "failed press"},
+      {"cancelled, the lot scrapped again since", {},                       "Y", true,  "2026-12-22 10:00:05", true,  "earlier cancellation"},
+      {"host record lost",                      {false, true, false, true}, "N", false, "2026-12-22 10:00:05", false, "no WIP history record"},
   };
+  // clang-format on
   int sequence = 400;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

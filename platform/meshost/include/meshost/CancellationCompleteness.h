@@ -24,6 +24,7 @@ struct PressVerdict {
 //   the lot's cancellation, consistent         "cancelled"
 //   the lot's cancellation, half-done          "half-done: N scrap rows still active" or
 //                                              "half-done: lot status not written"
+//   another press whose key scrap rows carry   "earlier cancellation" (the lot was scrapped again since)
 //   any other press on a consistent lot        "failed press" (it stopped before the attribute change,
 //                                              or lost the race to another press)
 //   a press on a lot left inconsistent         "inconsistent: ..." (Lot_Scrap N with active rows and
