@@ -98,8 +98,8 @@ KillDriver::LotState KillDriver::lotState(const std::string& lotId, std::string&
 }
 
 int KillDriver::pressMicros() {
-  int longest = 0;
-  for (int i = 0; i < 3; ++i) {
+  std::vector<int> times;
+  for (int i = 0; i < 5; ++i) {
     const std::string lotId = "LOT-K" + std::to_string(++m_lots);
     m_site.addScrappedLot(lotId);
     std::vector<std::string> args = m_site.workstationRun("WS09.1", lotId, PressOk);
@@ -109,11 +109,13 @@ int KillDriver::pressMicros() {
     QElapsedTimer clock;
     if (waitForOutput(*process, Click, seen)) clock.start();
     if (clock.isValid() && waitForOutput(*process, "Result: ", seen))
-      longest = std::max(longest, static_cast<int>(clock.nsecsElapsed() / 1000));
+      times.push_back(static_cast<int>(clock.nsecsElapsed() / 1000));
     const RunResult run = SystemSite::finish(*process);
     if (run.exitCode != 0) throw std::runtime_error("a press to measure failed: " + run.out + run.err);
   }
-  return longest + longest / 5;
+  if (times.empty()) throw std::runtime_error("no press to measure showed its click and its result");
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 std::string KillDriver::siteSnapshot() {
@@ -193,7 +195,9 @@ KillFigures KillDriver::run(int randomKills) {
     const int window = pressMicros();
     std::mt19937 random(m_seed);
     std::uniform_int_distribution<int> moment(0, window);
-    for (int i = 0; i < randomKills; ++i)
+    // Rounds whose run ended before its kill came do not count; at most three times as many rounds.
+    const int killedBefore = figures.killed;
+    for (int i = 0; i < 3 * randomKills && figures.killed - killedBefore < randomKills; ++i)
       round("LOT-K" + std::to_string(++m_lots), "", moment(random), figures);
   }
   m_site.mesHost({"reconcile"});

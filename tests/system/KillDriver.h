@@ -6,8 +6,8 @@
 //                       point (MES_FAULT_KILL, see platform/meslib/src/FaultPoint.h): a kill from
 //                       outside cannot be aimed that finely
 //   at a random moment  SIGKILL from outside, a random time after the operator began to click OK,
-//                       within the time from that click to the run's result (measured first, on
-//                       runs not killed)
+//                       within the time from that click to the run's result (the median of five
+//                       runs not killed, measured first)
 //
 // Then it runs `mes-host reconcile` and reads the lot: either still scrapped, as before the run
 // (then a new run must cancel it normally), or fully cancelled (WIP history with its reason row,
@@ -50,7 +50,8 @@ class KillDriver {
  public:
   explicit KillDriver(SystemSite& site, std::uint32_t seed = 1);
 
-  // One round per precise point, then randomKills rounds at random moments.
+  // One round per precise point, then rounds at random moments until randomKills of them have
+  // been killed (a run may end before its kill comes; at most 3 * randomKills such rounds).
   KillFigures run(int randomKills);
 
  private:

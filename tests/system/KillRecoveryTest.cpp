@@ -14,9 +14,8 @@ TEST(KillRecovery, EveryKilledPressEndsStillScrappedOrFullyCancelledAfterReconci
   KillDriver driver(site);
   const KillFigures figures = driver.run(20);
   std::cout << figures.text();
-  EXPECT_EQ(figures.rounds, static_cast<int>(preciseKillPoints().size()) + 20);
   EXPECT_EQ(figures.killed, figures.rounds - figures.finishedFirst);
-  EXPECT_GE(figures.killed, static_cast<int>(preciseKillPoints().size()));
+  EXPECT_EQ(figures.killed, static_cast<int>(preciseKillPoints().size()) + 20);
   // Killed after Lot_Scrap = "N" and before the status is written: half-done, five points.
   EXPECT_GE(figures.mixedBefore, 5) << "the precise kills missed the writes";
   EXPECT_EQ(figures.otherState, 0);
