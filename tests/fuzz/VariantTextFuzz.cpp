@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&real, data, sizeof real);
     if (std::isfinite(real)) {
       const std::string written = ado::Variant(real).toText();
-      const double back = ado::Variant(written).toDouble();
-      // Fifteen significant digits: the text is the nearest such number, not the double itself.
-      FUZZ_CHECK(real == 0 ? back == 0 : std::fabs(back - real) <= std::fabs(real) * 1e-14);
+      // Fifteen significant digits: the text is the nearest such number, not the double itself;
+      // near the largest double that number lies past it and reads back as an overflow (6), as
+      // in the host runtime.
+      try {
+        const double back = ado::Variant(written).toDouble();
+        FUZZ_CHECK(real == 0 ? back == 0 : std::fabs(back - real) <= std::fabs(real) * 1e-14);
+      } catch (const com::Failure& failure) {
+        FUZZ_CHECK(failure.number() == com::failures::Overflow && std::fabs(real) > 1.797693134862315e308);
+      }
     }
   }
   return 0;

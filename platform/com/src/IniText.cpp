@@ -161,7 +161,8 @@ std::string IniText::lineBreak() const {
   return "\n";
 }
 
-std::string IniText::withValue(std::string_view section, std::string_view key, std::string_view value) const {
+std::string IniText::changedValue(std::string_view section, std::string_view key,
+                                  std::string_view value) const {
   checkWritable("section", section, true);
   checkWritable("key", key, true);
   checkWritable("value", value, false);
@@ -214,7 +215,7 @@ std::string IniText::withValue(std::string_view section, std::string_view key, s
   return out + block;
 }
 
-std::string IniText::withoutSection(std::string_view section) const {
+std::string IniText::droppedSection(std::string_view section) const {
   // Comments and blank lines between a dropped section's last key and the next header are that
   // header's, and so are kept; so are those that end the file.
   const std::string wanted = folded(section);
@@ -241,8 +242,8 @@ std::string IniText::withoutSection(std::string_view section) const {
   return out + pending;
 }
 
-std::string IniText::withSection(std::string_view section,
-                                 const std::vector<std::pair<std::string, std::string>>& entries) const {
+std::string IniText::addedSection(std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& entries) const {
   checkWritable("section", section, true);
   const std::string eol = lineBreak();
   std::string block = "[" + std::string(section) + "]" + eol;
@@ -255,6 +256,43 @@ std::string IniText::withSection(std::string_view section,
   if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
   if (!out.empty()) out += eol;
   return out + block;
+}
+
+// Every change is read back: the text must hold exactly the values expected, so that a layout the
+// line model does not foresee (SimpleIni has a few quirks) is refused instead of saved wrong.
+std::string IniText::verified(std::string text, std::map<std::string, std::string> expected) const {
+  const IniText changed(text);
+  const std::map<std::string, std::string> got(changed.m_values.begin(), changed.m_values.end());
+  if (got != expected)
+    raise(failures::InvalidArgument,
+          "INI text: the change would read back otherwise than meant (an unusual layout); not made");
+  return text;
+}
+
+std::map<std::string, std::string> IniText::values() const {
+  return {m_values.begin(), m_values.end()};
+}
+
+std::string IniText::withValue(std::string_view section, std::string_view key, std::string_view value) const {
+  std::map<std::string, std::string> expected = values();
+  std::string text = changedValue(section, key, value);
+  expected[keyOf(section, key)] = std::string(value);
+  return verified(std::move(text), std::move(expected));
+}
+
+std::string IniText::withoutSection(std::string_view section) const {
+  std::map<std::string, std::string> expected = values();
+  const std::string prefix = folded(section) + '\n';
+  std::erase_if(expected, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  return verified(droppedSection(section), std::move(expected));
+}
+
+std::string IniText::withSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) const {
+  std::map<std::string, std::string> expected = values();
+  std::string text = addedSection(section, entries);
+  for (const auto& [key, value] : entries) expected[keyOf(section, key)] = value;
+  return verified(std::move(text), std::move(expected));
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content) {

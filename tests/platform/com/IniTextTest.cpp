@@ -100,6 +100,8 @@ TEST(IniText, AChangeRewritesOnlyItsLine) {
 
 TEST(IniText, RefusesWhatWouldNotReadBack) {
   const IniText ini("[A]\nK=1\n");
+  // SimpleIni reads a "[" that ends the file as the start of a header running into the next line.
+  const IniText cut("[A]\nK=1\n[");
   const std::pair<const char*, std::function<void()>> refused[] = {
       {"line break in a value", [&] { ini.withValue("A", "K", "1\n[B]"); }},
       {"CR in a value", [&] { ini.withValue("A", "K", "1\r"); }},
@@ -108,6 +110,7 @@ TEST(IniText, RefusesWhatWouldNotReadBack) {
       {"] in a section", [&] { ini.withValue("A]", "K", "1"); }},
       {"comment key", [&] { ini.withValue("A", ";K", "1"); }},
       {"empty key", [&] { ini.withValue("A", "", "1"); }},
+      {"a section after a cut header", [&] { cut.withValue("New", "K", "1"); }},
   };
   for (const auto& [name, call] : refused) {
     SCOPED_TRACE(name);

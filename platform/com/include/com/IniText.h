@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ class IniText {
   // after the last key of the section, else the section added before the comments that end the
   // file. A section, key or value that would not read back as given (line breaks or other control
   // characters, blanks at either end, "=" or "]" in a name, a name starting with ";", "#" or "[")
-  // raises failure 5.
+  // raises failure 5, and so does any change whose text would not read back with exactly the
+  // values meant (every change is read back before it is given out).
   std::string withValue(std::string_view section, std::string_view key, std::string_view value) const;
   // The text without the section's header and the lines up to the next header (every section of
   // that name); the text as it is when there is none.
@@ -67,6 +69,12 @@ class IniText {
     std::size_t valueBegin = 0;  // Key: where the value starts
   };
   std::string lineBreak() const;
+  std::string changedValue(std::string_view section, std::string_view key, std::string_view value) const;
+  std::string droppedSection(std::string_view section) const;
+  std::string addedSection(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) const;
+  std::map<std::string, std::string> values() const;
+  std::string verified(std::string text, std::map<std::string, std::string> expected) const;
 
   std::string m_text;
   std::vector<Line> m_lines;
