@@ -26,8 +26,13 @@ const QColor& colour(int index) {
 // Strokes drawn without smoothing, so every pixel is exactly one of the palette's colours. Each
 // picture is painted once and kept in Qt's pixmap cache: every dialog then shows the same pixmap
 // rather than adding a new copy to the cache.
+//
+// The cache belongs to the application and outlives this module, which the host may unload: the
+// key must own its characters (a QStringLiteral's lie in the module's own memory and would be read
+// after the unload).
 template <class Draw>
-QPixmap drawPicture(const QString& key, Draw draw) {
+QPixmap drawPicture(const char* name, Draw draw) {
+  const QString key = QString::fromLatin1(name);
   QPixmap cached;
   if (QPixmapCache::find(key, &cached)) return cached;
   QImage image(PictureWidth, PictureHeight, QImage::Format_ARGB32);
@@ -53,7 +58,7 @@ void stroke(QPainter& painter, const QColor& c, int width, const std::initialize
 }  // namespace
 
 QPixmap okPicture() {
-  return drawPicture(QStringLiteral("OV_CancelScrap/ok"), [](QPainter& painter) {
+  return drawPicture("OV_CancelScrap/ok", [](QPainter& painter) {
     // Dark green edge under a bright green stroke.
     stroke(painter, colour(2), 4, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
     stroke(painter, colour(10), 2, {QPoint(4, 11), QPoint(9, 16), QPoint(18, 4)});
@@ -61,7 +66,7 @@ QPixmap okPicture() {
 }
 
 QPixmap cancelPicture() {
-  return drawPicture(QStringLiteral("OV_CancelScrap/cancel"), [](QPainter& painter) {
+  return drawPicture("OV_CancelScrap/cancel", [](QPainter& painter) {
     stroke(painter, colour(1), 4, {QPoint(5, 4), QPoint(16, 15)});
     stroke(painter, colour(1), 4, {QPoint(16, 4), QPoint(5, 15)});
     stroke(painter, colour(9), 2, {QPoint(5, 4), QPoint(16, 15)});

@@ -33,8 +33,10 @@ void setBackground(QWidget& control, const QColor& colour) {
 
 // "Arial Unicode MS" 14.25 pt in character set 136 (Big5). Where that family is not installed, Qt
 // falls back to the next family listed: one for traditional Chinese, then the forms' Chinese one.
+// Qt's font cache keeps the names after the dialog is gone, and the module may be unloaded: the
+// names own their characters (never a QStringLiteral, whose characters lie in the module).
 QFont reasonButtonFont(const QFont& base) {
-  QStringList families{QStringLiteral("Arial Unicode MS")};
+  QStringList families{QString::fromLatin1("Arial Unicode MS")};
   const QStringList big5 = QFontDatabase::families(QFontDatabase::TraditionalChinese);
   if (!big5.isEmpty()) families << big5.front();
   const std::string chinese = toolkit::chineseFontFamily();
