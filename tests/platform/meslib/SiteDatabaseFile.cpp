@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +65,9 @@ std::string hex(std::size_t value) {
 // finds the template already there (or loses the race to rename) uses the one that is.
 std::string templateDatabase(const std::string& uri, const std::string& script) {
   const std::string name = "mes_site_template_" + hex(std::hash<std::string>{}(script));
+  // Once in place, a template stays for the server's life: each process looks for it once.
+  static std::set<std::string> known;
+  if (known.count(uri + " " + name)) return name;
   const std::string building = name + "_" + std::to_string(::getpid());
   const std::string exists = "SELECT 1 FROM pg_database WHERE datname = '" + name + "'";
   psql(uri, "SELECT NOT EXISTS (" + exists +
@@ -91,6 +95,7 @@ std::string templateDatabase(const std::string& uri, const std::string& script) 
       psql(uri, "DROP DATABASE IF EXISTS " + building + ";\n");  // another process's is in place
     }
   }
+  known.insert(uri + " " + name);
   return name;
 }
 
