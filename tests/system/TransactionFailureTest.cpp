@@ -80,7 +80,8 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
       {"lot deleted once its attribute change is recorded",
        "LOT-A001",
        [](SystemSite& site) {
-         site.addTrigger("AFTER INSERT", "FW_ATTRIBUTE_HISTORY", "DELETE FROM FW_LOT WHERE LOTID = NEW.LOTID;");
+         site.addTrigger("AFTER INSERT", "FW_ATTRIBUTE_HISTORY",
+                         "DELETE FROM FW_LOT WHERE LOTID = NEW.LOTID;");
        },
        {"200", "110"},
        1,

@@ -28,7 +28,7 @@ struct Writes {
   bool wip = true, reason = true, lotScrap = true, scrap = true;
 };
 
-struct Spec {
+struct Press {
   std::string lot, user, reason, time, key;
   Writes writes;
   std::string comment = "复判合格, \"ok\"";
@@ -50,7 +50,7 @@ class CancellationReport : public testing_support::ConnectedDatabase {
           {category, code, chinese, english}, 0);
   }
 
-  void write(const Spec& s) {
+  void write(const Press& s) {
     if (s.writes.wip)
       db->ExecuteSql(
           "INSERT INTO FW_WIP_HISTORY (LOTID, RULE_NAME, USER_NAME, GROUPHISTKEY, REASON_CODE, DESCRIPTION, "
