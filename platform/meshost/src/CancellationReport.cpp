@@ -26,23 +26,23 @@ std::optional<std::int64_t> number(const ado::Recordset& rs, const char* field) 
   return v.toInteger();
 }
 
-// A date with an optional time; the flag tells whether a time was given and to which unit.
+// A date with an optional time, and to which unit it was given. The times are the site's local
+// texts: the arithmetic is done on the calendar alone (UTC), so that no daylight-saving gap or
+// overlap refuses or shifts a bound.
 enum class Precision { Day, Minute, Second };
 
 std::optional<std::pair<QDateTime, Precision>> parseDate(const std::string& date) {
   QString s = QString::fromStdString(date).trimmed();
   if (s.size() > 10 && s[10] == 'T') s[10] = ' ';
+  const QDate day = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (!day.isValid()) return std::nullopt;
   const std::pair<const char*, Precision> forms[] = {
-      {"yyyy-MM-dd", Precision::Day},
-      {"yyyy-MM-dd HH:mm", Precision::Minute},
-      {"yyyy-MM-dd HH:mm:ss", Precision::Second},
-  };
+      {"", Precision::Day}, {" HH:mm", Precision::Minute}, {" HH:mm:ss", Precision::Second}};
   for (const auto& [form, precision] : forms) {
     const QString f = QString::fromLatin1(form);
-    if (s.size() != f.size()) continue;
-    QDateTime parsed = precision == Precision::Day ? QDateTime(QDate::fromString(s, f), QTime(0, 0))
-                                                   : QDateTime::fromString(s, f);
-    if (parsed.isValid()) return std::pair{parsed, precision};
+    if (s.size() - 10 != f.size()) continue;
+    const QTime time = precision == Precision::Day ? QTime(0, 0) : QTime::fromString(s.mid(10), f);
+    if (time.isValid()) return std::pair{QDateTime(day, time, Qt::UTC), precision};
   }
   return std::nullopt;
 }

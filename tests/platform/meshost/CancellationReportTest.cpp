@@ -281,6 +281,10 @@ TEST(CancellationReportParts, DatesBecomeTimeBounds) {
       {"2026-02-30", std::nullopt, std::nullopt},
       {"22.12.2026", std::nullopt, std::nullopt},
       {"2026-12-22 25:00", std::nullopt, std::nullopt},
+      // A local time that daylight-saving time skips in some zones is still a time of the site's texts.
+      {"2026-03-29 02:30", "2026-03-29 02:30:00", "2026-03-29 02:31:00"},
+      {"2026-12-22 10:11:12 ", "2026-12-22 10:11:12", "2026-12-22 10:11:13"},
+      {"2026-12-22 10:1", std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
