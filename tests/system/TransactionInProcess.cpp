@@ -288,7 +288,9 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
     if (c.refusedLine.empty()) {
       EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
       EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "3197");
-      ASSERT_TRUE(alarms.waitForFinished(30000));
+      // The dialog's event loop may already have seen the subscriber end.
+      ASSERT_TRUE(alarms.state() == QProcess::NotRunning || alarms.waitForFinished(30000));
+      EXPECT_EQ(alarms.exitCode(), 0);
       const std::string alarm = alarms.readAllStandardOutput().toStdString();
       EXPECT_NE(alarm.find("APP_Exception||frmMain|cmdOK_Click|230|OV_CancelScrap(WS01.1234)|"),
                 std::string::npos)
