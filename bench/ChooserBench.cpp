@@ -138,6 +138,25 @@ void ConfirmLast(benchmark::State& state) {
 }
 
 // The floor: the same rows in a plain QTreeWidget of the chooser's size, shown and painted.
+void showBareList(const std::vector<QStringList>& rows) {
+  QTreeWidget list;
+  list.setRootIsDecorated(false);
+  list.setUniformRowHeights(true);
+  list.setHeaderLabels({"ReasonCode", "ChineseDescription", "EnglishDescription", "CustomerFlag"});
+  list.resize(573, 274);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const QStringList& cells : rows) {
+    auto* item = new QTreeWidgetItem(cells);
+    for (int c = 0; c < 4; ++c) item->setToolTip(c, cells[c]);
+    items.append(item);
+  }
+  list.addTopLevelItems(items);
+  list.show();
+  QApplication::processEvents();
+}
+
+// The same rows, read once from the loaded reason set, shown in each iteration.
 void BareTreeList(benchmark::State& state) {
   std::vector<QStringList> rows;
   {
@@ -149,23 +168,7 @@ void BareTreeList(benchmark::State& state) {
                       QString::fromStdString(reasons->Field("Description_Eng").toTextOrEmpty()),
                       QString::fromStdString(reasons->Field("CustomerFlag").toTextOrEmpty())});
   }
-  for (auto _ : state) {
-    QTreeWidget list;
-    list.setRootIsDecorated(false);
-    list.setUniformRowHeights(true);
-    list.setHeaderLabels({"ReasonCode", "ChineseDescription", "EnglishDescription", "CustomerFlag"});
-    list.resize(573, 274);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const QStringList& cells : rows) {
-      auto* item = new QTreeWidgetItem(cells);
-      for (int c = 0; c < 4; ++c) item->setToolTip(c, cells[c]);
-      items.append(item);
-    }
-    list.addTopLevelItems(items);
-    list.show();
-    QApplication::processEvents();
-  }
+  for (auto _ : state) showBareList(rows);
 }
 
 constexpr int Repetitions = 5;

@@ -385,7 +385,10 @@ std::int32_t ListView::AddRow(const std::string& text) {
   const QString cell = qs(text);
   if (!isVisible()) {
     // A hidden list keeps its new rows as texts and makes their items all at once (settle).
-    m_waiting.append(QStringList{cell});
+    QStringList cells;
+    cells.reserve(std::max(1, m_columns));  // room for the columns SetSubItem fills next
+    cells.append(cell);
+    m_waiting.append(std::move(cells));
     return RowCount() - 1;
   }
   // The texts are set before the row joins the list, so that adding it is one insertion.
