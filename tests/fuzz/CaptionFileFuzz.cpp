@@ -1,7 +1,5 @@
 // The caption file reader, through the translator's LoadCharset: any file is loaded or refused
 // with a failure that names it.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -9,21 +7,8 @@
 #include "com/Failure.h"
 #include "meslib/MesLibrary.h"
 
-namespace {
-
-const std::filesystem::path& folder() {
-  static const std::filesystem::path made = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "caption-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return made;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = folder() / "Charset_EN.ini";
+  const std::filesystem::path file = fuzz::scratchFolder() / "Charset_EN.ini";
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   static com::Ref<host::CaptionTranslator> translator = meslib::createCaptionTranslator();

@@ -1,7 +1,5 @@
 // The registry file: any text is a registry or one failure naming the file; a registration into a
 // registry that reads keeps its other classes.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -10,15 +8,6 @@
 #include "com/Registry.h"
 
 namespace {
-
-const std::filesystem::path& folder() {
-  static const std::filesystem::path made = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "registry-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return made;
-}
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -31,7 +20,7 @@ constexpr com::Guid FuzzClsid = com::Guid::of("{0A1B2C3D-4E5F-4061-8293-A4B5C6D7
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = folder() / "registry";
+  const std::filesystem::path file = fuzz::scratchFolder() / "registry";
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::vector<com::ClassEntry> before;
