@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringEncoder>
 #include <QVariant>
 
 #include <atomic>
@@ -53,6 +54,15 @@ QVariant toQt(const ado::Variant& value) {
   return QVariant(QMetaType::fromType<QString>());
 }
 
+// A text as UTF-8, converted straight into the string (no intermediate byte array).
+std::string utf8(const QString& text) {
+  QStringEncoder encoder(QStringEncoder::Utf8);
+  std::string out(static_cast<std::size_t>(encoder.requiredSpace(text.size())), '\0');
+  char* end = encoder.appendToBuffer(out.data(), text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return out;
+}
+
 ado::Variant fromQt(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return ado::Variant::null();
   switch (value.typeId()) {
@@ -68,8 +78,10 @@ ado::Variant fromQt(const QVariant& value) {
       return ado::Variant(value.toDouble());
     case QMetaType::QByteArray:
       return ado::Variant(value.toByteArray().toStdString());
+    case QMetaType::QString:
+      return ado::Variant(utf8(*static_cast<const QString*>(value.constData())));
     default:
-      return ado::Variant(value.toString().toStdString());
+      return ado::Variant(utf8(value.toString()));
   }
 }
 
