@@ -1,5 +1,7 @@
 #include "meshost/CancellationCheck.h"
 
+#include <algorithm>
+
 #include "ado/Recordset.h"
 
 namespace meshost {
@@ -65,41 +67,29 @@ std::string LotCancellation::describe() const {
   return {};
 }
 
-LotCancellation checkLotCancellation(const LotStore& store, const std::string& lotId) {
-  host::MesDatabase& db = store.database();
-  LotCancellation lot;
-  lot.lotId = lotId;
-  lot.lotScrap = store.attribute(lotId, "Lot_Scrap");
+namespace {
 
-  for (const WipHistoryRecord& record : store.wipHistory(lotId))
-    if (record.ruleName == CancelScrapRuleName) lot.presses.push_back({record, false, false, 0});
-  for (CancelPress& press : lot.presses) {
-    if (press.history.groupHisKey.empty()) continue;
-    auto reasons = db.OpenRecordset("SELECT COUNT(*) AS N FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?",
-                                    {press.history.groupHisKey});
-    press.reasonRow = whole(reasons->Field("N")) > 0;
-    auto change = db.OpenRecordset(
-        "SELECT COUNT(*) AS N FROM FW_ATTRIBUTE_HISTORY WHERE HISTORY_ID = ? AND NAME = 'Lot_Scrap' AND "
-        "NEW_VALUE = 'N'",
-        {press.history.id});
-    press.lotScrapChanged = whole(change->Field("N")) > 0;
-    auto rows = db.OpenRecordset(
-        "SELECT COUNT(*) AS N FROM MES_SCRAP WHERE SCRAPLOTID = ? AND DELETEFLAG = 'Y' AND "
-        "GROUPHISTKEY_CANCEL = ?",
-        {lotId, press.history.groupHisKey});
-    press.scrapRowsCancelled = static_cast<int>(whole(rows->Field("N")));
-  }
+// Lots are read in batches of at most this many. A batch's list of lot ids is padded to a power of
+// two with its last id, so that a few statement texts serve every batch and stay prepared.
+constexpr std::size_t LotBatch = 256;
 
-  auto scraps = db.OpenRecordset(
-      "SELECT COUNT(*) AS ROWS_ALL, COUNT(CASE WHEN DELETEFLAG <> 'Y' THEN 1 END) AS ROWS_ACTIVE FROM "
-      "MES_SCRAP "
-      "WHERE SCRAPLOTID = ?",
-      {lotId});
-  lot.scrapRows = static_cast<int>(whole(scraps->Field("ROWS_ALL")));
-  lot.activeScrapRows = static_cast<int>(whole(scraps->Field("ROWS_ACTIVE")));
-  auto info = db.OpenRecordset("SELECT ModifyDate FROM MES_LOT_INFO WHERE LotId = ?", {lotId});
-  if (!info->Eof()) lot.statusTime = info->Field("ModifyDate").toTextOrEmpty();
+std::string lotList(std::size_t n) {
+  std::string list = "(?";
+  for (std::size_t i = 1; i < n; ++i) list += ", ?";
+  return list + ")";
+}
 
+host::Values paddedBatch(std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last) {
+  host::Values values(first, last);
+  std::size_t size = 1;
+  while (size < values.size()) size *= 2;
+  while (values.size() < size) values.push_back(values.back());
+  return values;
+}
+
+// The lot's verdict from what its records hold (see the top of the header).
+void decide(LotCancellation& lot) {
   const auto withReason = [](const CancelPress& p) { return p.reasonRow; };
   if (lot.lotScrap != "N") {
     lot.state = lot.presses.empty() ? CancellationState::NoCancellation : CancellationState::StillScrapped;
@@ -118,7 +108,93 @@ LotCancellation checkLotCancellation(const LotStore& store, const std::string& l
       lot.state = statusStale ? CancellationState::StatusNotWritten : CancellationState::Cancelled;
     }
   }
-  return lot;
+}
+
+// Reads the records of one batch of lots into lots (which holds an entry for each of them).
+void readBatch(host::MesDatabase& db, const host::Values& batch,
+               std::map<std::string, LotCancellation>& lots) {
+  const std::string in = lotList(batch.size());
+  const auto lotOf = [&](const ado::Recordset& rs, const char* field) -> LotCancellation* {
+    const auto it = lots.find(rs.Field(field).toTextOrEmpty());
+    return it == lots.end() ? nullptr : &it->second;
+  };
+
+  auto scrap = db.OpenRecordset(
+      "SELECT LOTID, VALUE FROM FW_LOT_ATTRIBUTE WHERE NAME = 'Lot_Scrap' AND LOTID IN " + in, batch);
+  for (; !scrap->Eof(); scrap->MoveNext())
+    if (LotCancellation* lot = lotOf(*scrap, "LOTID")) lot->lotScrap = scrap->Field("VALUE").toTextOrEmpty();
+
+  // Each press with what the site holds under its key; a press without a key has none of it.
+  host::Values values{CancelScrapRuleName};
+  values.insert(values.end(), batch.begin(), batch.end());
+  auto presses = db.OpenRecordset(
+      "SELECT w.HISTORY_ID, w.LOTID, w.RULE_NAME, w.USER_NAME, w.GROUPHISTKEY, w.REASON_CODE, w.DESCRIPTION,"
+      " w.COMMENTS, w.TXN_TIME,"
+      " CASE WHEN w.GROUPHISTKEY <> '' AND EXISTS (SELECT 1 FROM MES_TXN_REASON r"
+      " WHERE r.GROUPHISTKEY = w.GROUPHISTKEY) THEN 1 ELSE 0 END AS REASON_ROW,"
+      " CASE WHEN w.GROUPHISTKEY <> '' AND EXISTS (SELECT 1 FROM FW_ATTRIBUTE_HISTORY a"
+      " WHERE a.HISTORY_ID = w.HISTORY_ID AND a.NAME = 'Lot_Scrap' AND a.NEW_VALUE = 'N') THEN 1 ELSE 0 END"
+      " AS LOT_SCRAP_CHANGED,"
+      " CASE WHEN w.GROUPHISTKEY <> '' THEN (SELECT COUNT(*) FROM MES_SCRAP s WHERE s.SCRAPLOTID = w.LOTID"
+      " AND s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY) ELSE 0 END AS ROWS_CANCELLED"
+      " FROM FW_WIP_HISTORY w WHERE w.RULE_NAME = ? AND w.LOTID IN " +
+          in + " ORDER BY w.HISTORY_ID",
+      values);
+  for (; !presses->Eof(); presses->MoveNext()) {
+    LotCancellation* lot = lotOf(*presses, "LOTID");
+    if (!lot) continue;
+    const ado::Recordset& rs = *presses;
+    const auto text = [&](const char* field) { return rs.Field(field).toTextOrEmpty(); };
+    WipHistoryRecord history{whole(rs.Field("HISTORY_ID")),
+                             text("LOTID"),
+                             text("RULE_NAME"),
+                             text("USER_NAME"),
+                             text("GROUPHISTKEY"),
+                             text("REASON_CODE"),
+                             text("DESCRIPTION"),
+                             text("COMMENTS"),
+                             text("TXN_TIME")};
+    lot->presses.push_back({std::move(history), whole(rs.Field("REASON_ROW")) > 0,
+                            whole(rs.Field("LOT_SCRAP_CHANGED")) > 0,
+                            static_cast<int>(whole(rs.Field("ROWS_CANCELLED")))});
+  }
+
+  auto scraps = db.OpenRecordset(
+      "SELECT SCRAPLOTID, COUNT(*) AS ROWS_ALL, COUNT(CASE WHEN DELETEFLAG <> 'Y' THEN 1 END) AS ROWS_ACTIVE"
+      " FROM MES_SCRAP WHERE SCRAPLOTID IN " +
+          in + " GROUP BY SCRAPLOTID",
+      batch);
+  for (; !scraps->Eof(); scraps->MoveNext())
+    if (LotCancellation* lot = lotOf(*scraps, "SCRAPLOTID")) {
+      lot->scrapRows = static_cast<int>(whole(scraps->Field("ROWS_ALL")));
+      lot->activeScrapRows = static_cast<int>(whole(scraps->Field("ROWS_ACTIVE")));
+    }
+
+  auto info = db.OpenRecordset("SELECT LotId, ModifyDate FROM MES_LOT_INFO WHERE LotId IN " + in, batch);
+  for (; !info->Eof(); info->MoveNext())
+    if (LotCancellation* lot = lotOf(*info, "LotId"))
+      lot->statusTime = info->Field("ModifyDate").toTextOrEmpty();
+}
+
+}  // namespace
+
+std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& store,
+                                                             const std::vector<std::string>& lotIds) {
+  std::map<std::string, LotCancellation> lots;
+  for (const std::string& lotId : lotIds) lots[lotId].lotId = lotId;
+  std::vector<std::string> ids;
+  for (const auto& [lotId, lot] : lots) ids.push_back(lotId);
+  for (std::size_t at = 0; at < ids.size(); at += LotBatch) {
+    const auto first = ids.cbegin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = ids.cbegin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + LotBatch));
+    readBatch(store.database(), paddedBatch(first, last), lots);
+  }
+  for (auto& [lotId, lot] : lots) decide(lot);
+  return lots;
+}
+
+LotCancellation checkLotCancellation(const LotStore& store, const std::string& lotId) {
+  return std::move(checkLotCancellations(store, {lotId}).begin()->second);
 }
 
 std::vector<std::string> lotsWithCancelPresses(const LotStore& store) {

@@ -180,9 +180,13 @@ std::vector<Cancellation> siteOnlyCancellations(host::MesDatabase& db, const Rep
     where += " AND s.SCRAPLOTID = ?";
     values.emplace_back(*filter.lotId);
   }
+  // The key's reason row (its first) comes with each of its scraps.
   auto rs = db.OpenRecordset(
       "SELECT s.GROUPHISTKEY_CANCEL, s.SCRAPLOTID, s.CANCELDATE, s.CANCELUSER, s.SCRAP_ID, s.SCRAPDATE,"
-      " s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE FROM MES_SCRAP s WHERE " +
+      " s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE, r.TXN_REASON_ID, r.REASONCODE AS TXN_REASONCODE,"
+      " r.COMMENTS AS TXN_COMMENTS FROM MES_SCRAP s"
+      " LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = (SELECT MIN(r2.TXN_REASON_ID) FROM MES_TXN_REASON r2"
+      " WHERE r2.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL) WHERE " +
           where + " ORDER BY s.CANCELDATE, s.SCRAP_ID",
       values);
   std::vector<Cancellation> rows;
@@ -196,19 +200,13 @@ std::vector<Cancellation> siteOnlyCancellations(host::MesDatabase& db, const Rep
       c.time = text(*rs, "CANCELDATE");
       c.lotId = text(*rs, "SCRAPLOTID");
       c.userName = text(*rs, "CANCELUSER");
+      c.hasReasonRow = !rs->Field("TXN_REASON_ID").isNull();
+      c.reasonCode = text(*rs, "TXN_REASONCODE");
+      c.comment = text(*rs, "TXN_COMMENTS");
       rows.push_back(std::move(c));
       it = rows.end() - 1;
     }
     it->scraps.push_back(scrapOf(*rs));
-  }
-  for (Cancellation& c : rows) {
-    auto reason = db.OpenRecordset(
-        "SELECT REASONCODE, COMMENTS FROM MES_TXN_REASON WHERE GROUPHISTKEY = ? ORDER BY TXN_REASON_ID",
-        {c.groupHisKey});
-    if (reason->Eof()) continue;
-    c.hasReasonRow = true;
-    c.reasonCode = text(*reason, "REASONCODE");
-    c.comment = text(*reason, "COMMENTS");
   }
   if (filter.reasonCode)
     std::erase_if(rows, [&](const Cancellation& c) { return c.reasonCode != *filter.reasonCode; });
@@ -277,7 +275,9 @@ std::vector<Cancellation> cancellationReport(const LotStore& store, const Report
                      [](const Cancellation& a, const Cancellation& b) { return a.time < b.time; });
 
   const auto codes = catalogue(db);
-  std::map<std::string, LotCancellation> lots;  // the checks of each lot, made once
+  std::vector<std::string> lotIds;
+  for (const Cancellation& c : rows) lotIds.push_back(c.lotId);
+  const auto lots = checkLotCancellations(store, lotIds);  // the checks of every lot reported, at once
   for (Cancellation& c : rows) {
     c.workstation = workstationOfKey(c.groupHisKey);
     if (const auto it = codes.find(c.reasonCode); it != codes.end()) {
@@ -285,9 +285,7 @@ std::vector<Cancellation> cancellationReport(const LotStore& store, const Report
       c.descriptionChi = it->second.chinese;
     }
     c.missing = missingRecords(c);
-    auto lot = lots.find(c.lotId);
-    if (lot == lots.end()) lot = lots.emplace(c.lotId, checkLotCancellation(store, c.lotId)).first;
-    const PressVerdict verdict = verdictOf(lot->second, c);
+    const PressVerdict verdict = verdictOf(lots.at(c.lotId), c);
     c.consistent = verdict.consistent;
     c.state = verdict.state;
   }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ struct LotCancellation {
 // Reads the lot's records through the store's connection and gives the verdict. The lot need not
 // be in the host any more. Database errors raise the database's failure.
 LotCancellation checkLotCancellation(const LotStore& store, const std::string& lotId);
+
+// The same for several lots at once, by lot id (each id once, however often it is given): the
+// records are read with four statements per batch of up to 256 lots, whatever the lots hold.
+std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& store,
+                                                             const std::vector<std::string>& lotIds);
 
 // The lots with at least one OV_CancelScrap press, by lot id.
 std::vector<std::string> lotsWithCancelPresses(const LotStore& store);
