@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "com/Failure.h"
+
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -144,9 +146,25 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
               << "Try '" << where << " --help' for more information." << std::endl;
     return ExitUsageError;
   }
-  for (const auto& [command, body] : m_commands)
-    if (command->parsed()) return body();
-  return main ? main() : 0;
+  const CLI::App* chosen = &m_program;
+  const Body* body = &main;
+  for (const auto& [command, commandBody] : m_commands) {
+    if (!command->parsed()) continue;
+    chosen = command;
+    body = &commandBody;
+  }
+  if (!*body) return 0;
+  // A failure no command caught itself still ends in a message and the status of a failed command,
+  // never in an abort.
+  try {
+    return (*body)();
+  } catch (const com::Failure& failure) {
+    std::cerr << commandName(chosen) << ": failed: " << failure.number() << " " << failure.description()
+              << std::endl;
+  } catch (const std::exception& error) {
+    std::cerr << commandName(chosen) << ": failed: " << error.what() << std::endl;
+  }
+  return ExitCommandFailed;
 }
 
 }  // namespace meshost::app

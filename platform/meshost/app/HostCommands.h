@@ -23,7 +23,7 @@
 namespace meshost::app {
 
 inline constexpr int ExitOk = 0;
-inline constexpr int ExitFailed = 1;
+inline constexpr int ExitFailed = ExitCommandFailed;
 inline constexpr int ExitUsage = ExitUsageError;
 inline constexpr int ExitOperator = 3;
 inline constexpr int ExitNotCreated = 4;
