@@ -1,5 +1,7 @@
 #include "meshost/Reconcile.h"
 
+#include <map>
+
 #include "meshost/SiteLotStatus.h"
 
 namespace meshost {
@@ -68,9 +70,21 @@ ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId) {
 }
 
 std::vector<ReconcileOutcome> reconcileSite(LotStore& store) {
+  // Every lot is checked in one call; only a half-done one goes through reconcileLot, which checks
+  // it again alone and inside its transaction.
+  const std::vector<std::string> lotIds = lotsWithCancelPresses(store);
+  std::map<std::string, LotCancellation> found = checkLotCancellations(store, lotIds);
   std::vector<ReconcileOutcome> outcomes;
-  for (const std::string& lotId : lotsWithCancelPresses(store))
-    outcomes.push_back(reconcileLot(store, lotId));
+  for (const std::string& lotId : lotIds) {
+    LotCancellation& lot = found.at(lotId);
+    if (lot.halfDone()) {
+      outcomes.push_back(reconcileLot(store, lotId));
+    } else {
+      ReconcileOutcome outcome;
+      outcome.found = std::move(lot);
+      outcomes.push_back(std::move(outcome));
+    }
+  }
   return outcomes;
 }
 

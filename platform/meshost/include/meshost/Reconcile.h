@@ -38,7 +38,8 @@ struct ReconcileOutcome {
 // writes kept.
 ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId);
 
-// Reconciles every lot with an OV_CancelScrap press, by lot id.
+// Reconciles every lot with an OV_CancelScrap press, by lot id: the lots are checked together,
+// and each half-done one is reconciled as reconcileLot does.
 std::vector<ReconcileOutcome> reconcileSite(LotStore& store);
 
 }  // namespace meshost
