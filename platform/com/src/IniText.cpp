@@ -15,6 +15,7 @@
 #include <SimpleIni.h>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 #include "com/TextFile.h"
 
 namespace com {
@@ -34,12 +35,6 @@ std::string folded(std::string_view s) {
   return out;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string keyOf(std::string_view section, std::string_view key) {
   return folded(section) + '\n' + folded(key);
 }
@@ -51,7 +46,7 @@ void checkWritable(std::string_view what, std::string_view text, bool name) {
   };
   if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
     refuse("contains a line break or another control character");
-  if (trimmed(text) != text) refuse("begins or ends with a blank");
+  if (text::trimmedView(text, text::SpacesAndTabs) != text) refuse("begins or ends with a blank");
   if (!name) return;
   if (text.empty()) refuse("is empty");
   if (text.find_first_of("=]") != std::string_view::npos) refuse("contains \"=\" or \"]\"");
@@ -105,7 +100,7 @@ IniText::IniText(std::string text) : m_text(std::move(text)) {
     line.number = ++number;
     const std::string_view content = std::string_view(forReading).substr(span.begin, span.end - span.begin);
     line.content = m_text.substr(span.begin, span.end - span.begin);
-    const std::string_view body = trimmed(content);
+    const std::string_view body = text::trimmedView(content, text::SpacesAndTabs);
     if (body.empty()) {
       line.kind = Line::Kind::Blank;
     } else if (body.front() == ';' || body.front() == '#') {
@@ -118,7 +113,7 @@ IniText::IniText(std::string text) : m_text(std::move(text)) {
         section = "\n";
       } else {
         line.kind = Line::Kind::Section;
-        section = std::string(trimmed(body.substr(1, close - 1)));
+        section = std::string(text::trimmedView(body.substr(1, close - 1), text::SpacesAndTabs));
         line.section = section;
       }
     } else if (const std::size_t eq = body.find('='); eq == std::string_view::npos || eq == 0) {
@@ -126,12 +121,13 @@ IniText::IniText(std::string text) : m_text(std::move(text)) {
     } else {
       line.kind = Line::Kind::Key;
       line.section = section;
-      line.key = std::string(trimmed(body.substr(0, eq)));
+      line.key = std::string(text::trimmedView(body.substr(0, eq), text::SpacesAndTabs));
       const std::size_t equals = static_cast<std::size_t>(body.data() - forReading.data()) + eq;
       span.valueBegin = equals + 1;
       while (span.valueBegin < span.end && isBlank(forReading[span.valueBegin])) ++span.valueBegin;
       line.value = std::string(
-          trimmed(std::string_view(forReading).substr(span.valueBegin, span.end - span.valueBegin)));
+          text::trimmedView(std::string_view(forReading).substr(span.valueBegin, span.end - span.valueBegin),
+                            text::SpacesAndTabs));
     }
     m_lines.push_back(std::move(line));
     m_spans.push_back(span);
