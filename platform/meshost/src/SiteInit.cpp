@@ -6,11 +6,11 @@
 #include <QString>
 
 #include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 #include "meshost/HostFailures.h"
 #include "meshost/SqlScript.h"
 #include "meslib/MesLibrary.h"
@@ -87,23 +87,7 @@ void initSqlite(const meslib::DatabaseSetting& setting, const SiteScripts& scrip
 
 // The statement without the comments and blanks before it, in capitals.
 std::string leadingText(std::string_view statement) {
-  std::size_t i = 0;
-  for (;;) {
-    while (i < statement.size() && std::isspace(static_cast<unsigned char>(statement[i]))) ++i;
-    if (statement.substr(i, 2) == "--") {
-      const std::size_t end = statement.find('\n', i);
-      i = end == std::string_view::npos ? statement.size() : end + 1;
-    } else if (statement.substr(i, 2) == "/*") {
-      const std::size_t end = statement.find("*/", i + 2);
-      i = end == std::string_view::npos ? statement.size() : end + 2;
-    } else {
-      break;
-    }
-  }
-  std::string text;
-  for (const char c : statement.substr(i))
-    text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+  return com::text::upper(withoutLeadingComments(statement));
 }
 
 // The script's statements without its own BEGIN and COMMIT: they run inside init's transaction.

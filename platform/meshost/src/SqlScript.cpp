@@ -24,25 +24,6 @@ std::string upperWord(std::string_view text, std::size_t at) {
   return word;
 }
 
-bool onlyCommentsOrBlanks(std::string_view statement) {
-  std::size_t i = 0;
-  while (i < statement.size()) {
-    const char c = statement[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (statement.substr(i, 2) == "--") {
-      const std::size_t end = statement.find('\n', i);
-      i = end == std::string_view::npos ? statement.size() : end + 1;
-    } else if (statement.substr(i, 2) == "/*") {
-      const std::size_t end = statement.find("*/", i + 2);
-      i = end == std::string_view::npos ? statement.size() : end + 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool isWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -58,6 +39,22 @@ std::size_t dollarTag(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+std::string_view withoutLeadingComments(std::string_view statement) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < statement.size() && std::isspace(static_cast<unsigned char>(statement[i]))) ++i;
+    if (statement.substr(i, 2) == "--") {
+      const std::size_t end = statement.find('\n', i);
+      i = end == std::string_view::npos ? statement.size() : end + 1;
+    } else if (statement.substr(i, 2) == "/*") {
+      const std::size_t end = statement.find("*/", i + 2);
+      i = end == std::string_view::npos ? statement.size() : end + 2;
+    } else {
+      return statement.substr(i);
+    }
+  }
+}
+
 std::vector<std::string> splitSqlScript(std::string_view script) {
   std::vector<std::string> statements;
   std::size_t start = 0;
@@ -70,7 +67,7 @@ std::vector<std::string> splitSqlScript(std::string_view script) {
   };
   auto finish = [&](std::size_t end) {
     std::string_view statement = script.substr(start, end - start);
-    if (!onlyCommentsOrBlanks(statement))
+    if (!withoutLeadingComments(statement).empty())
       statements.push_back(com::text::trim(statement, com::text::WhiteSpace));
     start = end + 1;
     words.clear();

@@ -17,6 +17,10 @@ namespace meshost {
 // else are left out.
 std::vector<std::string> splitSqlScript(std::string_view script);
 
+// The statement from its first word on: without the blanks and comments before it ("" when it
+// holds nothing else).
+std::string_view withoutLeadingComments(std::string_view statement);
+
 // Executes every statement of the script in order; the first failure stops it and raises a
 // Failure with the database's number, naming the statement's position and first line.
 void runSqlScript(host::MesDatabase& database, std::string_view script);
