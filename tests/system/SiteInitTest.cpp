@@ -23,17 +23,8 @@ system_test::RunResult mesHost(const std::string& setting, const QStringList& ar
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process.setProcessEnvironment(env);
   process.start(MES_HOST_PATH, arguments);
-  system_test::RunResult result;
-  if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-    result.exitCode = -2;
-  } else {
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  }
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
-  return result;
+  if (!process.waitForStarted(10000)) return {.exitCode = -2, .out = {}, .err = "mes-host did not start"};
+  return system_test::SystemSite::finish(process);
 }
 
 TEST(SiteInit, CreatesTheDemoSiteInAnEmptyDatabaseAndRefusesASecondTime) {
