@@ -117,17 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DialogLotChecks, LotMissingFromLotBrowserIsAFailureWithAnAlarmAndNoMessage) {
   SystemSite site;
   site.hideFromLotBrowser("LOT-A001");
-  const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
-  site.setIni("MessageBus", "Endpoint", endpoint);
-  site.setIni("MessageBus", "SubscriberWaitMs", "20000");
-
-  QProcess alarms;
-  alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
-                                 "--raw", "--count", "1", "--timeout-ms", "60000"});
-  ASSERT_TRUE(alarms.waitForStarted(10000));
+  const auto alarms = site.startAlarmSubscriber(1, 60000, 20000);
 
   const RunResult run = site.run({"LOT-A001"}, "");
-  ASSERT_TRUE(alarms.waitForFinished(60000));
+  ASSERT_TRUE(alarms->waitForFinished(60000));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;
   EXPECT_EQ(run.lines().back(), "Result: CANCEL");
@@ -143,8 +136,8 @@ TEST(DialogLotChecks, LotMissingFromLotBrowserIsAFailureWithAnAlarmAndNoMessage)
   EXPECT_EQ(log[block + 4].rfind("[3] " + indent + "Error Description=", 0), 0u);
   EXPECT_TRUE(grep(log, "{RuleInstance.Execute}").empty());
 
-  const std::string received = alarms.readAllStandardOutput().toStdString();
-  EXPECT_EQ(alarms.exitCode(), 0) << received << alarms.readAllStandardError().toStdString();
+  const std::string received = alarms->readAllStandardOutput().toStdString();
+  EXPECT_EQ(alarms->exitCode(), 0) << received << alarms->readAllStandardError().toStdString();
   EXPECT_EQ(received.rfind("AlarmEvent\tAPP_Exception||frmMain|Init|120|OV_CancelScrap(WS01.1234)|", 0), 0u)
       << received;
 }

@@ -142,6 +142,18 @@ std::unique_ptr<QProcess> SystemSite::startMesHost(
   return process;
 }
 
+std::unique_ptr<QProcess> SystemSite::startAlarmSubscriber(int count, int timeoutMs, int subscriberWaitMs) {
+  const std::string endpoint = "ipc://" + (dir() / "bus").string();
+  setIni("MessageBus", "Endpoint", endpoint);
+  setIni("MessageBus", "SubscriberWaitMs", std::to_string(subscriberWaitMs));
+  auto alarms = std::make_unique<QProcess>();
+  alarms->start(MES_ALARMS_PATH,
+                {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent", "--raw",
+                 "--count", QString::number(count), "--timeout-ms", QString::number(timeoutMs)});
+  if (!alarms->waitForStarted(10000)) throw std::runtime_error("mes-alarms did not start");
+  return alarms;
+}
+
 RunResult SystemSite::finish(QProcess& process) {
   RunResult result;
   if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {

@@ -79,6 +79,10 @@ class SystemSite {
   std::unique_ptr<QProcess> startMesHost(const std::vector<std::string>& arguments,
                                          const std::vector<std::pair<std::string, std::string>>& env = {});
   static RunResult finish(QProcess& process);
+  // Puts the host INI's message bus on an endpoint in the site's folder (a run waiting up to
+  // subscriberWaitMs for a subscriber) and starts `mes-alarms --raw` there for count alarms
+  // (AlarmEvent), ending by itself after timeoutMs at the latest.
+  std::unique_ptr<QProcess> startAlarmSubscriber(int count, int timeoutMs, int subscriberWaitMs);
   // The arguments of a scripted run of the rule on one lot by another workstation of this site: its
   // own INI (this site's, with ClientId and log file of its own, without a message bus) and its own
   // script file.

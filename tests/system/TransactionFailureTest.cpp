@@ -187,18 +187,12 @@ TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
     SystemSite site;
     if (c.sequenceRefused) site.failStatements("UPDATE", "MES_SEQUENCE", "sequence unavailable");
     site.setIni("Host", "ClientId", c.clientId);
-    const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
-    site.setIni("MessageBus", "Endpoint", endpoint);
-    site.setIni("MessageBus", "SubscriberWaitMs", "10000");
     const LotRecords before = lotRecords(site, "LOT-A001");
 
     // The monitoring station: two alarms per press, mGroupHisKey's and cmdOK_Click's.
-    QProcess alarms;
-    alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
-                                   "--raw", "--count", "4", "--timeout-ms", "60000"});
-    ASSERT_TRUE(alarms.waitForStarted(10000));
+    const auto alarms = site.startAlarmSubscriber(4, 60000, 10000);
     const auto run = site.run({"LOT-A001"}, TwoFailedPressesThenCancel);
-    ASSERT_TRUE(alarms.waitForFinished(60000));
+    ASSERT_TRUE(alarms->waitForFinished(60000));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.lines().back(), "Result: CANCEL");
     EXPECT_TRUE(grep(run.lines(), "message: ").empty()) << run.out;
@@ -210,7 +204,7 @@ TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Description="), "No group history key");
     EXPECT_EQ(grep(log, "[1] {frmMain.cmdCancel_Click} Completed...").size(), 1u);
 
-    const std::string received = alarms.readAllStandardOutput().toStdString();
+    const std::string received = alarms->readAllStandardOutput().toStdString();
     const std::string prefix =
         "AlarmEvent\tAPP_Exception||frmMain|cmdOK_Click|120|OV_CancelScrap(" + c.clientId + ")|";
     std::size_t found = 0;

@@ -242,13 +242,7 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SystemSite site;
-    const std::string endpoint = "ipc://" + (site.dir() / "bus").string();
-    site.setIni("MessageBus", "Endpoint", endpoint);
-    site.setIni("MessageBus", "SubscriberWaitMs", "10000");
-    QProcess alarms;
-    alarms.start(MES_ALARMS_PATH, {"--endpoint", QString::fromStdString(endpoint), "--subject", "AlarmEvent",
-                                   "--raw", "--count", "1", "--timeout-ms", "30000"});
-    ASSERT_TRUE(alarms.waitForStarted(10000));
+    const auto alarms = site.startAlarmSubscriber(1, 30000, 10000);
 
     RunResult other;
     std::string writeAfterFailure = "(not tried)";
@@ -289,15 +283,15 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
       EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
       EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "3197");
       // The dialog's event loop may already have seen the subscriber end.
-      ASSERT_TRUE(alarms.state() == QProcess::NotRunning || alarms.waitForFinished(30000));
-      EXPECT_EQ(alarms.exitCode(), 0);
-      const std::string alarm = alarms.readAllStandardOutput().toStdString();
+      ASSERT_TRUE(alarms->state() == QProcess::NotRunning || alarms->waitForFinished(30000));
+      EXPECT_EQ(alarms->exitCode(), 0);
+      const std::string alarm = alarms->readAllStandardOutput().toStdString();
       EXPECT_NE(alarm.find("APP_Exception||frmMain|cmdOK_Click|230|OV_CancelScrap(WS01.1234)|"),
                 std::string::npos)
           << alarm;
     } else {
-      alarms.kill();
-      alarms.waitForFinished();
+      alarms->kill();
+      alarms->waitForFinished();
     }
 
     const LotRecords after = lotRecords(site, "LOT-A001");
