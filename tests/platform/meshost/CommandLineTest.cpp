@@ -10,13 +10,10 @@
 
 namespace {
 
+using meshost_test::contains;
 using meshost_test::ProgramRun;
 using meshost_test::runProgram;
 using meshost_test::TempFolder;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 const std::string Version = MES_VERSION;
 

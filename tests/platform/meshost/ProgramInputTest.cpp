@@ -5,43 +5,29 @@
 #include <fstream>
 
 #include "FixtureRule.h"
+#include "HostProgramTest.h"
 #include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using meshost_test::contains;
 using meshost_test::ProgramRun;
 using meshost_test::readFile;
 using meshost_test::runProgram;
-using meshost_test::TempFolder;
 using meshost_test::writeFile;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 ProgramRun sqlite(const fs::path& file, const std::string& sql) {
   return runProgram("sqlite3", {QString::fromStdString(file.string()), QString::fromStdString(sql)},
                     file.parent_path());
 }
 
-class MesHostInput : public ::testing::Test {
+class MesHostInput : public meshost_test::HostProgramTest {
  protected:
   void SetUp() override {
-    m_env = {{"MES_DATABASE", "sqlite:" + site().string()},
-             {"MES_REGISTRY", (m_dir / "registry").string()},
-             {"QT_QPA_PLATFORM", "offscreen"}};
-    ASSERT_EQ(host({"init", "--demo"}).exitCode, 0);
-    ASSERT_EQ(host({"register", FIXTURE_RULE_MODULE}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(HostProgramTest::SetUp());
     writeFile(m_dir / "host.ini", "[Host]\nClientId=WS-T\nLogFile=" + (m_dir / "host.log").string() + "\n");
     writeFile(m_dir / "hide.script", "click cmdHide\n");
-  }
-
-  fs::path site() const { return m_dir / "site.db"; }
-
-  ProgramRun host(const QStringList& args, std::map<std::string, std::string> env = {}) {
-    for (const auto& [k, v] : m_env) env.emplace(k, v);
-    return runProgram(MES_HOST_PROGRAM, args, m_dir.path(), env);
   }
 
   ProgramRun run(const std::string& script = "hide.script", const std::string& ini = "host.ini",
@@ -51,9 +37,6 @@ class MesHostInput : public ::testing::Test {
                  QString::fromStdString(ini), "--script", QString::fromStdString(script)},
                 std::move(env));
   }
-
-  TempFolder m_dir;
-  std::map<std::string, std::string> m_env;
 };
 
 TEST_F(MesHostInput, DatabaseErrorsWhileSelectingTheLotEndWithAMessage) {

@@ -6,31 +6,22 @@
 #include <regex>
 
 #include "FixtureRule.h"
+#include "HostProgramTest.h"
 #include "TestSupport.h"
 
 namespace {
 
+using meshost_test::contains;
 using meshost_test::lines;
 using meshost_test::ProgramRun;
 using meshost_test::readFile;
 using meshost_test::runProgram;
-using meshost_test::TempFolder;
 using meshost_test::writeFile;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class MesHost : public ::testing::Test {
+class MesHost : public meshost_test::HostProgramTest {
  protected:
   void SetUp() override {
-    m_env = {{"MES_DATABASE", "sqlite:" + (m_dir / "site.db").string()},
-             {"MES_REGISTRY", (m_dir / "registry").string()},
-             {"QT_QPA_PLATFORM", "offscreen"}};
-    const ProgramRun init = host({"init", "--demo"});
-    ASSERT_EQ(init.exitCode, 0) << init.err;
-    const ProgramRun reg = host({"register", FIXTURE_RULE_MODULE});
-    ASSERT_EQ(reg.exitCode, 0) << reg.err;
+    ASSERT_NO_FATAL_FAILURE(HostProgramTest::SetUp());
     writeIni("");
     writeFile(m_dir / "full.script",
               "# types, picks, clicks, answers a message box, dumps, hides\n"
@@ -48,11 +39,6 @@ class MesHost : public ::testing::Test {
               "; test host\n[Host]\nClientId=WS-T\nLogFile=" + (m_dir / "host.log").string() + "\n" + extra);
   }
 
-  ProgramRun host(const QStringList& args, std::map<std::string, std::string> env = {}) {
-    for (const auto& [k, v] : m_env) env.emplace(k, v);
-    return runProgram(MES_HOST_PROGRAM, args, m_dir.path(), env);
-  }
-
   ProgramRun runFixture(const QStringList& extra, const std::string& script = "full.script") {
     QStringList args{"run", meshost_fixture::ProgId};
     args << extra << "--ini" << QString::fromStdString((m_dir / "host.ini").string());
@@ -61,9 +47,6 @@ class MesHost : public ::testing::Test {
            << QString::fromStdString((m_dir / "shots").string());
     return host(args);
   }
-
-  TempFolder m_dir;
-  std::map<std::string, std::string> m_env;
 };
 
 TEST_F(MesHost, ScriptedRunWorksTheFixtureAndLogsInTheHostFormat) {

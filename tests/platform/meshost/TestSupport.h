@@ -28,6 +28,9 @@ class TempFolder {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& text);
 std::vector<std::string> lines(const std::string& text);
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Creates site.db in folder with the schema (and the demo data when asked), sets MES_DATABASE to
 // it for this process and returns the setting.
