@@ -41,6 +41,14 @@ void supply(RuleInstance& rule, Workstation& ws) {
   ASSERT_EQ(rule.SetLogFile(ws.host().log().get()), com::S_OK);
 }
 
+// Hands the rule the workstation's host objects and runs PreExecute, which must accept the lot.
+void supplyAndAccept(RuleInstance& rule, Workstation& ws) {
+  supply(rule, ws);
+  bool accepted = false;
+  ASSERT_EQ(rule.PreExecute(&accepted), com::S_OK);
+  ASSERT_TRUE(accepted);
+}
+
 std::string resultOf(RuleInstance& rule) {
   std::string result;
   EXPECT_EQ(rule.Result(&result), com::S_OK);
@@ -180,15 +188,13 @@ TEST(RuleInstance, FailuresOfPreExecuteAndExecuteNameTheirStatement) {
     Workstation ws({.captionFiles = true, .iniExtra = c.lotBasic + "[Language]\nLanguage=0\n"});
     ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
     com::Ref<RuleInstance> rule = com::make<RuleInstance>();
-    bool accepted = false;
     if (std::string(c.procedure) == "PreExecute") {
       c.supplyAndFault(*rule, ws);
+      bool accepted = false;
       ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
       EXPECT_FALSE(accepted);
     } else {
-      supply(*rule, ws);
-      ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
-      ASSERT_TRUE(accepted);
+      ASSERT_NO_FATAL_FAILURE(supplyAndAccept(*rule, ws));
       c.supplyAndFault(*rule, ws);
       rule_test::MessageBoxWatcher boxes;
       ASSERT_EQ(rule->Execute(), com::S_OK);  // returns at once: the dialog is not shown
@@ -213,14 +219,10 @@ class ParmQueryLeaving final : public com::ComObject<host::ParmQuery> {
   com::Ref<com::IUnknown> m_left;
 };
 
-// Runs the dialog with an operator who presses the parameter button and then switches the panel
-// to LOT-A003, a scrapped active lot, which needs the database object; then cancels.
-void parameterButtonThenSwitch(RuleInstance& rule, Workstation& ws) {
+// Runs the dialog with the scripted operator working it through script, which must close it.
+void executeWithOperator(RuleInstance& rule, Workstation& ws, const std::string& script) {
   std::ostringstream said;
-  toolkit::ScriptedOperator op(toolkit::parseScript("click cmdParameter\n"
-                                                    "type txtItemName LOT-A003\n"
-                                                    "click cmdLoadItem\n"
-                                                    "click cmdCancel\n"),
+  toolkit::ScriptedOperator op(toolkit::parseScript(script),
                                {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
   std::string failure;
   op.onFailure([&](const std::string& reason) { failure = reason; });
@@ -263,16 +265,19 @@ TEST(RuleInstance, TheParameterButtonCanReplaceEmptyOrMismatchTheDatabaseObject)
     Workstation ws(rule_test::ruleWorkstation());
     ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
     com::Ref<RuleInstance> rule = com::make<RuleInstance>();
-    supply(*rule, ws);
-    bool accepted = false;
-    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
-    ASSERT_TRUE(accepted);
+    ASSERT_NO_FATAL_FAILURE(supplyAndAccept(*rule, ws));
     const com::Ref<host::MesDatabase> before = gMesDb;
     const com::Ref<com::IUnknown> left = c.left();
     com::registerBuiltinClass(host::ParmQueryProgId, [left]() -> com::Ref<com::IUnknown> {
       return com::make<ParmQueryLeaving>(left);
     });
-    parameterButtonThenSwitch(*rule, ws);
+    // The parameter button, then a switch to LOT-A003, a scrapped active lot, which needs the
+    // database object.
+    ASSERT_NO_FATAL_FAILURE(executeWithOperator(*rule, ws,
+                                                "click cmdParameter\n"
+                                                "type txtItemName LOT-A003\n"
+                                                "click cmdLoadItem\n"
+                                                "click cmdCancel\n"));
 
     if (c.databaseReplaced)
       EXPECT_EQ(static_cast<com::IUnknown*>(gMesDb.get()), left.get());
@@ -312,19 +317,8 @@ TEST(RuleInstance, APanelSwitchSelectsInTheHost) {
     if (!c.site.empty()) ws.host().database()->ExecuteSql(c.site, {}, 0);
     ASSERT_TRUE(ws.host().selectLot("LOT-A001"));
     com::Ref<RuleInstance> rule = com::make<RuleInstance>();
-    supply(*rule, ws);
-    bool accepted = false;
-    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
-    ASSERT_TRUE(accepted);
-    std::ostringstream said;
-    toolkit::ScriptedOperator op(toolkit::parseScript(c.script + "click cmdCancel\n"),
-                                 {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
-    std::string failure;
-    op.onFailure([&](const std::string& reason) { failure = reason; });
-    op.start();
-    ASSERT_EQ(rule->Execute(), com::S_OK);
-    op.stop();
-    EXPECT_EQ(failure, "");
+    ASSERT_NO_FATAL_FAILURE(supplyAndAccept(*rule, ws));
+    ASSERT_NO_FATAL_FAILURE(executeWithOperator(*rule, ws, c.script + "click cmdCancel\n"));
     EXPECT_EQ(ws.host().objects()->SelectedLot()->LotId(), c.selectedLot);
     const auto item = ws.host().objects()->SelectedItem();
     EXPECT_EQ(item ? item->ItemId() : "(none)", c.selectedItem);
@@ -338,21 +332,9 @@ TEST(RuleInstance, AfterExecuteTheDialogIsGoneAndOnlyTheTranslatorAndButtonWrapp
   const std::int64_t liveBefore = com::liveObjects();
   {
     com::Ref<RuleInstance> rule = com::make<RuleInstance>();
-    supply(*rule, ws);
-    bool accepted = false;
-    ASSERT_EQ(rule->PreExecute(&accepted), com::S_OK);
-    ASSERT_TRUE(accepted);
+    ASSERT_NO_FATAL_FAILURE(supplyAndAccept(*rule, ws));
     ASSERT_TRUE(RuleInstanceProbe::hasMainForm(*rule));
-
-    std::ostringstream said;
-    toolkit::ScriptedOperator op(toolkit::parseScript("click cmdCancel\n"),
-                                 {.shotsDir = ws.dir(), .timeoutMs = 10000, .output = &said});
-    std::string failure;
-    op.onFailure([&](const std::string& reason) { failure = reason; });
-    op.start();
-    ASSERT_EQ(rule->Execute(), com::S_OK);
-    op.stop();
-    EXPECT_EQ(failure, "");
+    ASSERT_NO_FATAL_FAILURE(executeWithOperator(*rule, ws, "click cmdCancel\n"));
 
     EXPECT_FALSE(RuleInstanceProbe::hasMainForm(*rule));
     EXPECT_FALSE(RuleInstanceProbe::hasPanel(*rule));
