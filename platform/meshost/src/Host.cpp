@@ -80,7 +80,7 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
   const std::string endpoint = s.ini->ReadValue("MessageBus", "Endpoint");
   if (!endpoint.empty()) {
     try {
-      s.bus = com::make<MessageBus>(endpoint);
+      s.bus = MessageBus::open(endpoint);
     } catch (const com::Failure& failure) {
       s.logError("host: " + failure.description() + "; running without a message bus");
     }

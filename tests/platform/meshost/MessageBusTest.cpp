@@ -30,7 +30,7 @@ std::pair<std::string, std::string> receive(zmq::socket_t& socket, std::chrono::
 }
 
 TEST(MessageBus, SubscriberReceivesSubjectAndMessageAsTwoFrames) {
-  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
   zmq::context_t context;
   zmq::socket_t subscriber(context, zmq::socket_type::sub);
   subscriber.set(zmq::sockopt::subscribe, "");
@@ -46,15 +46,15 @@ TEST(MessageBus, SubscriberReceivesSubjectAndMessageAsTwoFrames) {
 }
 
 TEST(MessageBus, SendWithoutSubscribersNeitherBlocksNorFails) {
-  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
   for (int i = 0; i < 10000; ++i) bus->SendNoReply("AlarmEvent", "nobody listens");
   EXPECT_FALSE(bus->waitForSubscribers(1, 20ms));
 }
 
 TEST(MessageBus, BindFailureNamesTheEndpoint) {
-  auto first = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  auto first = meshost::MessageBus::open("tcp://127.0.0.1:*");
   try {
-    com::make<meshost::MessageBus>(first->endpoint());
+    meshost::MessageBus::open(first->endpoint());
     FAIL() << "second bind succeeded";
   } catch (const com::Failure& failure) {
     EXPECT_NE(failure.description().find(first->endpoint()), std::string::npos);
@@ -62,7 +62,7 @@ TEST(MessageBus, BindFailureNamesTheEndpoint) {
 }
 
 TEST(MesAlarms, PrintsMessagesOfItsSubjectAndEndsAfterCount) {
-  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
   QProcess alarms;
   alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--subject",
                                     "AlarmEvent", "--raw", "--count", "2", "--timeout-ms", "20000"});
@@ -99,7 +99,7 @@ TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
   auto db = meslib::createMesDatabase();
   std::string message;
   ASSERT_TRUE(db->Connect(message, false)) << message;
-  auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
   QProcess alarms;
   alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--store", "--raw",
                                     "--count", "3", "--timeout-ms", "30000"});
@@ -134,7 +134,7 @@ TEST(MesAlarms, SigintAndSigtermEndAStoringConsoleWithEveryMessageStored) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     meshost_test::TempFolder dir;
     meshost_test::createSite(dir.path());
-    auto bus = com::make<meshost::MessageBus>("tcp://127.0.0.1:*");
+    auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
     QProcess alarms;
     alarms.start(MES_ALARMS_PROGRAM,
                  {"--endpoint", QString::fromStdString(bus->endpoint()), "--store", "--json"});
