@@ -34,25 +34,7 @@ std::string withDatabase(const std::string& uri, const std::string& name) {
   return head + "/" + name + tail;
 }
 
-// Runs script with psql on the database named by uri; stops at the first error and throws it.
-void psql(const std::string& uri, const std::string& script) {
-  QProcess process;
-  process.start(
-      QStringLiteral("psql"),
-      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-       QStringLiteral("-d"), QString::fromStdString(uri), QStringLiteral("-f"), QStringLiteral("-")});
-  if (!process.waitForStarted())
-    throw std::runtime_error("psql cannot be started (install postgresql-client)");
-  process.write(script.c_str(), static_cast<qint64>(script.size()));
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-    throw std::runtime_error("psql did not finish on " + uri);
-  }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    throw std::runtime_error("psql failed on " + uri + ": " + process.readAllStandardError().toStdString());
-}
+constexpr auto psql = &SiteDatabaseFile::runPsqlScript;
 
 std::string hex(std::size_t value) {
   std::ostringstream out;
@@ -186,6 +168,25 @@ void SiteDatabaseFile::runScript(const std::string& databasePath, const std::str
   sqlite3_free(error);
   sqlite3_close(db);
   if (rc != SQLITE_OK) throw std::runtime_error("script failed on " + databasePath + ": " + text);
+}
+
+void SiteDatabaseFile::runPsqlScript(const std::string& uri, const std::string& script) {
+  QProcess process;
+  process.start(
+      QStringLiteral("psql"),
+      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+       QStringLiteral("-d"), QString::fromStdString(uri), QStringLiteral("-f"), QStringLiteral("-")});
+  if (!process.waitForStarted())
+    throw std::runtime_error("psql cannot be started (install postgresql-client)");
+  process.write(script.c_str(), static_cast<qint64>(script.size()));
+  process.closeWriteChannel();
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    throw std::runtime_error("psql did not finish on " + uri);
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    throw std::runtime_error("psql failed on " + uri + ": " + process.readAllStandardError().toStdString());
 }
 
 std::string SiteDatabaseFile::readFile(const std::string& path) {

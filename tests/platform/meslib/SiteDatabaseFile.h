@@ -45,6 +45,9 @@ class SiteDatabaseFile {
   void runScript(const std::string& script) const;
   // Runs SQL script text on an SQLite file directly.
   static void runScript(const std::string& databasePath, const std::string& script);
+  // Runs SQL script text with psql on the PostgreSQL database named by uri; stops at the first
+  // error and throws it.
+  static void runPsqlScript(const std::string& uri, const std::string& script);
   static std::string readFile(const std::string& path);
 
  private:

@@ -27,19 +27,6 @@ std::string runServerScript(const QStringList& arguments) {
   return process.readAllStandardOutput().toStdString();
 }
 
-void psqlScript(const std::string& uri, const std::string& script) {
-  QProcess process;
-  process.start(
-      QStringLiteral("psql"),
-      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-       QStringLiteral("-d"), QString::fromStdString(uri), QStringLiteral("-f"), QStringLiteral("-")});
-  if (!process.waitForStarted()) throw std::runtime_error("psql cannot be started");
-  process.write(script.c_str(), static_cast<qint64>(script.size()));
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000) || process.exitCode() != 0)
-    throw std::runtime_error("psql failed on " + uri + ": " + process.readAllStandardError().toStdString());
-}
-
 }  // namespace
 
 ThrowawayServer::ThrowawayServer() {
@@ -65,7 +52,7 @@ std::string ThrowawayServer::uri(const std::string& database) const {
 }
 
 void ThrowawayServer::runScript(const std::string& database, const std::string& script) const {
-  psqlScript(uri(database), script);
+  SiteDatabaseFile::runPsqlScript(uri(database), script);
 }
 
 void ThrowawayServer::createDemoSite(const std::string& database) {
