@@ -21,7 +21,7 @@
 #include "com/Failure.h"
 #include "meshost/AlarmMessage.h"
 #include "meshost/AlarmStore.h"
-#include "meslib/MesLibrary.h"
+#include "meshost/SiteConnection.h"
 
 namespace meshost::app {
 
@@ -79,18 +79,9 @@ std::string now() {
 
 // The site database named by MES_DATABASE, or nothing after a message on stderr.
 com::Ref<host::MesDatabase> connectSite() {
-  const char* setting = std::getenv("MES_DATABASE");
-  if (!setting || !*setting) {
-    std::cerr << "mes-alarms: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
-              << std::endl;
-    return {};
-  }
-  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
   std::string message;
-  if (!database->Connect(message, false)) {
-    std::cerr << "mes-alarms: cannot open the database named by MES_DATABASE: " << message << std::endl;
-    return {};
-  }
+  com::Ref<host::MesDatabase> database = connectSiteDatabase(message);
+  if (!database) std::cerr << "mes-alarms: " << message << std::endl;
   return database;
 }
 

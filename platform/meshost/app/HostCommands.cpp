@@ -16,9 +16,9 @@
 #include "meshost/Host.h"
 #include "meshost/HostFailures.h"
 #include "meshost/LotStore.h"
+#include "meshost/SiteConnection.h"
 #include "meshost/SiteInit.h"
 #include "meslib/DatabaseSetting.h"
-#include "meslib/MesLibrary.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Script.h"
 #include "toolkit/ScriptedOperator.h"
@@ -42,17 +42,9 @@ bool unset(const char* name) {
 
 // The site database through the MES library, or nothing after a message on stderr.
 com::Ref<host::MesDatabase> connectDatabase() {
-  if (unset("MES_DATABASE")) {
-    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
-              << std::endl;
-    return {};
-  }
-  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
   std::string message;
-  if (!database->Connect(message, false)) {
-    std::cerr << "mes-host: cannot open the database named by MES_DATABASE: " << message << std::endl;
-    return {};
-  }
+  com::Ref<host::MesDatabase> database = connectSiteDatabase(message);
+  if (!database) std::cerr << "mes-host: " << message << std::endl;
   return database;
 }
 

@@ -2,13 +2,11 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include "com/Failure.h"
 #include "meshost/LotStore.h"
 #include "meshost/Reconcile.h"
-#include "meslib/MesLibrary.h"
 
 namespace meshost::app {
 
@@ -26,18 +24,8 @@ void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
 
 int reconcileCommand(const std::optional<std::string>& lotId, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const char* setting = std::getenv("MES_DATABASE");
-  if (!setting || !*setting) {
-    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
-              << std::endl;
-    return ExitUsage;
-  }
-  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
-  std::string message;
-  if (!database->Connect(message, false)) {
-    std::cerr << "mes-host: cannot open the database named by MES_DATABASE: " << message << std::endl;
-    return ExitUsage;
-  }
+  com::Ref<host::MesDatabase> database = connectDatabase();
+  if (!database) return ExitUsage;
   try {
     LotStore store(database);
     if (lotId) {
