@@ -5,7 +5,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
-#include <QStringEncoder>
 #include <QVariant>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "DiagnosticLog.h"
 #include "FaultPoint.h"
 #include "SqlText.h"
+#include "Utf8.h"
 #include "com/Failure.h"
 #include "meslib/DatabaseSetting.h"
 
@@ -52,15 +52,6 @@ QVariant toQt(const ado::Variant& value) {
       return QVariant(QString::fromStdString(std::get<std::string>(v)));
   }
   return QVariant(QMetaType::fromType<QString>());
-}
-
-// A text as UTF-8, converted straight into the string (no intermediate byte array).
-std::string utf8(const QString& text) {
-  QStringEncoder encoder(QStringEncoder::Utf8);
-  std::string out(static_cast<std::size_t>(encoder.requiredSpace(text.size())), '\0');
-  char* end = encoder.appendToBuffer(out.data(), text);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-  return out;
 }
 
 ado::Variant fromQt(const QVariant& value) {
@@ -248,15 +239,18 @@ com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, cons
   if (q.isSelect()) {
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
-    while (q.next()) {
-      ado::Recordset::Row row;
-      row.reserve(names.size());
-      for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
-      rows.push_back(std::move(row));
+    QSqlError error;
+    if (!m_dialect->readRows(q, rows, error)) {
+      while (q.next()) {
+        ado::Recordset::Row row;
+        row.reserve(names.size());
+        for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
+        rows.push_back(std::move(row));
+      }
+      error = q.lastError();
     }
     // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.
-    if (q.lastError().isValid()) {
-      const QSqlError error = q.lastError();
+    if (error.isValid()) {
       m_prepared.erase(statement);
       raiseDatabaseError(error, statement, operation);
     }

@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ado/Recordset.h"
 #include "meslib/DatabaseSetting.h"
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace meslib {
 
@@ -57,6 +60,14 @@ class SqlDialect {
   // True when the engine refused a statement only because a concurrent one got in its way
   // (a serialization failure or a deadlock): the same statement may succeed when run again.
   virtual bool isConflict(const QSqlError& /*error*/) const { return false; }
+  // Reads the rows of q, a select just run and not yet read from, straight from the engine into
+  // rows, each value as Qt's driver would have given it. False when the engine has no such path
+  // (or q is not as it expects): nothing was read and the caller reads through q. True when it
+  // read; error is then set if a step failed part way, and the caller hands back none of the rows.
+  virtual bool readRows(QSqlQuery& /*q*/, std::vector<ado::Recordset::Row>& /*rows*/,
+                        QSqlError& /*error*/) const {
+    return false;
+  }
 };
 
 }  // namespace meslib

@@ -1,15 +1,22 @@
 #include "SqliteDialect.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QString>
+#include <QVariant>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "Utf8.h"
 
 namespace meslib {
 namespace {
@@ -31,6 +38,33 @@ QString uriPath(const std::string& path) {
       out += c;
   }
   return out;
+}
+
+// One value of the statement's current row, of the kind Qt's driver gives for the engine's type:
+// integers as 64-bit, reals as doubles, blobs as their bytes, text as UTF-8.
+ado::Variant columnValue(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+      return ado::Variant::null();
+    case SQLITE_INTEGER:
+      return ado::Variant(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+      return ado::Variant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+      const int size = sqlite3_column_bytes(statement, column);
+      return ado::Variant(bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string());
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (text && isWellFormedUtf8(text, size)) return ado::Variant(std::string_view(text, size));
+      // Bytes that are not UTF-8 go the driver's way: the engine's UTF-16 form of them, re-encoded.
+      const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
+      const int wideBytes = sqlite3_column_bytes16(statement, column);
+      return ado::Variant(utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
+    }
+  }
 }
 
 }  // namespace
@@ -106,6 +140,39 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   // The journal mode (WAL for a site database) is kept in the file and set when the schema is made:
   // opening never changes a file, which may be another application's database.
   return true;
+}
+
+bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const {
+  // Qt's driver steps to the first row when it runs a select and keeps the statement there; when
+  // it found no row it has reset the statement, which then has no data. Anything else is left to it.
+  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+  if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3_stmt*") != 0) return false;
+  sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+  if (!statement || q.at() != QSql::BeforeFirstRow ||
+      q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble || sqlite3_data_count(statement) == 0)
+    return false;
+  const int columns = sqlite3_column_count(statement);
+  for (;;) {
+    ado::Recordset::Row row;
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(columnValue(statement, i));
+    rows.push_back(std::move(row));
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW) continue;
+    if (step == SQLITE_DONE) {
+      sqlite3_reset(statement);  // lets go of the read at once, as the driver does
+      return true;
+    }
+    // The failure as the driver reports it: a generic error's specific code comes from the reset.
+    sqlite3* connection = sqlite3_db_handle(statement);
+    int code = step;
+    if (step == SQLITE_ERROR || step == SQLITE_CONSTRAINT) code = sqlite3_reset(statement);
+    error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                      QString(static_cast<const QChar*>(sqlite3_errmsg16(connection))),
+                      QSqlError::ConnectionError, QString::number(code));
+    sqlite3_reset(statement);
+    return true;
+  }
 }
 
 bool SqliteDialect::isNoTransaction(const QSqlError& error) const {

@@ -22,6 +22,9 @@ class SqliteDialect final : public SqlDialect {
     return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE NAME = ? RETURNING LAST_VALUE";
   }
   bool isNoTransaction(const QSqlError& error) const override;
+  // Steps the driver's statement itself and takes text straight from the engine's UTF-8, rather
+  // than through a QString and a QVariant per value.
+  bool readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const override;
 };
 
 }  // namespace meslib
