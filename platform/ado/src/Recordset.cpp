@@ -16,17 +16,19 @@ char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+// The name with A to Z in lower case: names match when their folded forms are equal.
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = lower(c);
+  return out;
 }
 
 }  // namespace
 
 Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
     : m_names(std::move(fieldNames)), m_rows(std::move(rows)) {
+  m_folded.reserve(m_names.size());
+  for (const std::string& name : m_names) m_folded.push_back(folded(name));
   // A row with fewer values than fields reads the missing ones as Null; extra values are an error
   // of the caller that built the rows.
   for (Row& row : m_rows) {
@@ -83,8 +85,19 @@ const Variant& Recordset::Field(std::string_view name) const {
 }
 
 std::int32_t Recordset::fieldIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < m_names.size(); ++i)
-    if (sameName(m_names[i], name)) return static_cast<std::int32_t>(i);
+  // Looked up once per field read: the name is folded once, then compared whole with each field's.
+  char buffer[64];
+  std::string longer;
+  std::string_view key;
+  if (name.size() <= sizeof buffer) {
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lower(name[i]);
+    key = std::string_view(buffer, name.size());
+  } else {
+    longer = folded(name);
+    key = longer;
+  }
+  for (std::size_t i = 0; i < m_folded.size(); ++i)
+    if (m_folded[i] == key) return static_cast<std::int32_t>(i);
   com::raise(ItemNotFound);
 }
 
