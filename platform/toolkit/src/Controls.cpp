@@ -464,8 +464,9 @@ void ListView::settle() {
 }
 
 QStringList* ListView::waiting(std::int32_t index) {
+  if (m_waiting.isEmpty()) return nullptr;
   const std::int32_t inserted = topLevelItemCount();
-  if (index < inserted || index >= RowCount()) return nullptr;
+  if (index < inserted || index - inserted >= static_cast<std::int32_t>(m_waiting.size())) return nullptr;
   return &m_waiting[index - inserted];
 }
 
