@@ -339,6 +339,20 @@ void Frame::SetCaption(const std::string& caption) {
 
 // ---- ListView
 
+namespace {
+
+// A row of a ListView: each cell's tool tip is its text, so that a text cut at the column's edge can
+// still be read whole. The tool tip is answered from the text rather than kept beside it.
+class ListRow final : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  QVariant data(int column, int role) const override {
+    return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+  }
+};
+
+}  // namespace
+
 ListView::ListView(QWidget* parent, const std::string& name, const std::string& tag) : QTreeWidget(parent) {
   identify(*this, name, tag);
   setRootIsDecorated(false);
@@ -392,9 +406,8 @@ std::int32_t ListView::AddRow(const std::string& text) {
     return RowCount() - 1;
   }
   // The texts are set before the row joins the list, so that adding it is one insertion.
-  auto* item = new QTreeWidgetItem;
+  auto* item = new ListRow;
   item->setText(0, cell);
-  item->setToolTip(0, cell);  // a text cut at the column's edge can still be read whole
   addTopLevelItem(item);
   return RowCount() - 1;  // appended at the end: no search for it
 }
@@ -411,7 +424,6 @@ void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::st
   // A hidden list lays its rows out afresh when it is shown, so it need not hear of each change.
   const QSignalBlocker quiet(isVisible() ? nullptr : model());
   item->setText(column, cell);
-  item->setToolTip(column, cell);
 }
 
 std::int32_t ListView::RowCount() const {
@@ -455,11 +467,7 @@ void ListView::settle() {
   if (m_waiting.isEmpty()) return;
   QList<QTreeWidgetItem*> items;
   items.reserve(m_waiting.size());
-  for (const QStringList& cells : std::exchange(m_waiting, {})) {
-    auto* item = new QTreeWidgetItem(cells);
-    for (int c = 0; c < cells.size(); ++c) item->setToolTip(c, cells[c]);  // cut texts can be read whole
-    items.append(item);
-  }
+  for (const QStringList& cells : std::exchange(m_waiting, {})) items.append(new ListRow(cells));
   addTopLevelItems(items);
 }
 

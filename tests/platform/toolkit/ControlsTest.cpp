@@ -219,6 +219,8 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
   // Each cell's text is its tool tip too, for a text cut at the column's edge.
   EXPECT_EQ(list.topLevelItem(1)->toolTip(0), QStringLiteral("r2"));
   EXPECT_EQ(list.topLevelItem(1)->toolTip(1), QStringLiteral("text of r2"));
+  EXPECT_EQ(list.model()->index(1, 1).data(Qt::ToolTipRole),
+            QStringLiteral("text of r2"));  // as the view asks
   EXPECT_EQ(list.SelectedRow(), -1);
 
   const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
