@@ -1,6 +1,7 @@
 #include "ado/Recordset.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "com/Failure.h"
@@ -29,6 +30,8 @@ Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
     : m_names(std::move(fieldNames)), m_rows(std::move(rows)) {
   m_folded.reserve(m_names.size());
   for (const std::string& name : m_names) m_folded.push_back(folded(name));
+  const std::unordered_set<std::string_view> distinct(m_folded.begin(), m_folded.end());
+  m_distinctNames = distinct.size() == m_folded.size();
   // A row with fewer values than fields reads the missing ones as Null; extra values are an error
   // of the caller that built the rows.
   for (Row& row : m_rows) {
@@ -85,7 +88,11 @@ const Variant& Recordset::Field(std::string_view name) const {
 }
 
 std::int32_t Recordset::fieldIndex(std::string_view name) const {
-  // Looked up once per field read: the name is folded once, then compared whole with each field's.
+  // Looked up once per field read. A name spelt as the field's is that field when no other name
+  // differs from it in case alone; otherwise the name is folded once and compared whole.
+  if (m_distinctNames)
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+      if (m_names[i] == name) return static_cast<std::int32_t>(i);
   char buffer[64];
   std::string longer;
   std::string_view key;

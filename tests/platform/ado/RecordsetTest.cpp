@@ -59,6 +59,15 @@ TEST(Recordset, FieldNamesMatchInAnyCaseAndUnknownOnesRaise3265) {
   // At the end a known field is 3021, an unknown one still 3265.
   expectFailure(3021, [&] { (void)rs->Field("ReasonCode"); });
   expectFailure(3265, [&] { (void)rs->Field("Nope"); });
+
+  // Two fields whose names differ in case alone: any spelling finds the first, also the second's
+  // own spelling; a name longer than most is folded as well.
+  auto twins = Recordset::create({"code", "CODE", std::string(80, 'L')}, {{"first", "second", "long"}});
+  EXPECT_EQ(twins->Field("code").toText(), "first");
+  EXPECT_EQ(twins->Field("CODE").toText(), "first");
+  EXPECT_EQ(twins->Field("Code").toText(), "first");
+  EXPECT_EQ(twins->Field(std::string(80, 'l')).toText(), "long");
+  expectFailure(3265, [&] { (void)twins->Field(std::string(81, 'l')); });
 }
 
 TEST(Recordset, NullFieldsStayNullAndShortRowsReadAsNull) {

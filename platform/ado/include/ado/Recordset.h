@@ -41,6 +41,7 @@ class Recordset final : public com::ComObject<IRecordset> {
   std::int32_t fieldIndex(std::string_view name) const;
   std::vector<std::string> m_names;
   std::vector<std::string> m_folded;  // the names in lower case, for lookups by name
+  bool m_distinctNames = true;        // no two names differ in case alone
   std::vector<Row> m_rows;
   std::int32_t m_position = 0;  // index of the current row; m_rows.size() at the end
 };
