@@ -16,9 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTest>
 #include <QTimer>
 
+#include "SyntheticInput.h"
 #include "toolkit/Control.h"
 #include "toolkit/Controls.h"
 #include "toolkit/MsgBox.h"
@@ -217,7 +217,7 @@ std::string actionOf(const ScriptStep& step, const QWidget& window, const QWidge
 // Sends one character as its key, with its text, as a keyboard does.
 void typeCharacter(QWidget& editor, const QString& character) {
   if (character == QStringLiteral("\n")) {
-    QTest::keyClick(&editor, Qt::Key_Return);
+    input::keyClick(&editor, Qt::Key_Return, QStringLiteral("\r"));
     return;
   }
   Qt::Key key = Qt::Key_unknown;
@@ -225,7 +225,7 @@ void typeCharacter(QWidget& editor, const QString& character) {
     const char16_t c = character[0].toUpper().unicode();
     if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') key = static_cast<Qt::Key>(c);
   }
-  QTest::sendKeyEvent(QTest::Click, &editor, key, character, Qt::NoModifier);
+  input::keyClick(&editor, key, character);
 }
 
 }  // namespace
@@ -383,7 +383,7 @@ void ScriptedOperator::answer(QMessageBox& box) {
     }
   }
   if (QAbstractButton* button = answerButton(box)) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    input::mouseClick(button, Qt::LeftButton, button->rect().center());
   } else {
     box.done(0);
   }
@@ -447,7 +447,7 @@ void ScriptedOperator::perform(const ScriptStep& step, QWidget& window, QWidget*
         fail(step.describe() + ": " + step.control + " is a " + kindOf(*control) + ", not a button");
         return;
       }
-      QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+      input::mouseClick(control, Qt::LeftButton, control->rect().center());
       break;
     case Kind::Shot:
       shot(step, window);
@@ -472,13 +472,14 @@ void ScriptedOperator::type(const ScriptStep& step, QWidget& control, bool paste
   }
   QPointer<QWidget> target(editor);
   target->setFocus(Qt::MouseFocusReason);
-  QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);  // everything selected is replaced
+  input::keyClick(target, Qt::Key_A, QStringLiteral("a"),
+                  Qt::ControlModifier);  // everything selected is replaced
   if (paste) {
     QGuiApplication::clipboard()->setText(qs(step.text));
-    if (target) QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    if (target) input::keyClick(target, Qt::Key_V, QStringLiteral("v"), Qt::ControlModifier);
     return;
   }
-  if (target) QTest::keyClick(target, Qt::Key_Delete);
+  if (target) input::keyClick(target, Qt::Key_Delete, QString());
   const QString text = qs(step.text);
   for (int i = 0; i < text.size() && target; ++i) {
     int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
@@ -507,7 +508,7 @@ void ScriptedOperator::pick(const ScriptStep& step, QWidget& control, bool twice
     QAbstractItemView* view = combo->view();
     view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
     QPointer<QAbstractItemView> guard(view);
-    QTest::keyClick(view, Qt::Key_Return);
+    input::keyClick(view, Qt::Key_Return, QStringLiteral("\r"));
     if (guard && view->isVisible()) combo->hidePopup();
     return;
   }
@@ -529,10 +530,10 @@ void ScriptedOperator::pick(const ScriptStep& step, QWidget& control, bool twice
   list->setFocus(Qt::MouseFocusReason);
   const QPoint at = list->visualItemRect(item).center();
   QPointer<QWidget> viewport(list->viewport());
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  input::mouseClick(viewport, Qt::LeftButton, at);
   if (!twice) return;
-  if (viewport) QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-  if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  if (viewport) input::mouseDoubleClick(viewport, Qt::LeftButton, at);
+  if (viewport) input::mouseRelease(viewport, Qt::LeftButton, at);
 }
 
 std::filesystem::path ScriptedOperator::outputFile(const std::string& name, const char* extension) const {
