@@ -8,10 +8,10 @@ namespace meshost::app {
 
 void addInitCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto demo = std::make_shared<bool>(false);
-  CLI::App& init =
-      commandLine.addCommand("init", "Creates the site's schema in the SQLite database MES_DATABASE names.",
-                             {StatusOk, StatusFailed, StatusUsage},
-                             [=] { return initCommand(*demo, arguments.argc, arguments.argv); });
+  CLI::App& init = commandLine.addCommand(
+      "init", "Creates the site's schema in the database MES_DATABASE names (SQLite or PostgreSQL).",
+      {StatusOk, StatusFailed, StatusUsage},
+      [=] { return initCommand(*demo, arguments.argc, arguments.argv); });
   init.add_flag("--demo", *demo, "also load the demo lots, users and reason codes");
 }
 
