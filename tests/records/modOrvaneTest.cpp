@@ -7,6 +7,7 @@
 #include "LotWithFailingCall.h"
 #include "RecordsSite.h"
 #include "meshost/HostAttributes.h"
+#include "meshost/SiteLotStatus.h"
 #include "records/modOrvane.h"
 #include "rule/ModuleReferences.h"
 
@@ -74,6 +75,11 @@ TEST_P(LotStatusLetters, WritesTheLetterOfTheLotsState) {
   expectWritten(c.written ? std::optional<std::string>(c.written) : std::nullopt, before);
   EXPECT_EQ(errorLine().value_or(0), c.errorLine);
   EXPECT_FALSE(noStep) << "the caller's step stays as it was";
+  // Reconcile recomputes a killed press's status through the host's own derivation, which must give
+  // the rule's letter wherever the rule derives one itself (no step, no next rule, no status handed in).
+  if (!c.nextRule && std::string(c.handedIn).empty() && c.errorLine == 0) {
+    EXPECT_EQ(meshost::deriveSiteLotStatus(store(), kLot), c.written ? c.written : "");
+  }
 }
 
 const std::vector<std::string> kMoveIn = {"OV_SingleMoveIn"};
