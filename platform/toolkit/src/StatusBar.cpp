@@ -1,8 +1,11 @@
 #include "toolkit/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -119,9 +122,20 @@ StatusBar::StatusBar(QWidget* parent, const std::string& name) : QWidget(parent)
 
 StatusBar::~StatusBar() = default;
 
+bool StatusBar::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && m_placementPending) placePanels();
+  return QWidget::event(event);
+}
+
 void StatusBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
+}
+
+void StatusBar::showEvent(QShowEvent* event) {
+  // Placed before the window first paints, whatever the event loop still holds.
+  if (m_placementPending) placePanels();
+  QWidget::showEvent(event);
 }
 
 void StatusBar::tick() {
@@ -141,6 +155,13 @@ void StatusBar::tick() {
 }
 
 void StatusBar::relayout() {
+  if (m_placementPending) return;
+  m_placementPending = true;
+  QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void StatusBar::placePanels() {
+  m_placementPending = false;
   auto& panels = m_panels.m_panels;
   if (panels.empty()) return;
   std::vector<int> widths(panels.size());

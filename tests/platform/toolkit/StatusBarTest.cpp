@@ -1,6 +1,7 @@
 // The status bar's Panels collection, widths and the clock panels.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QTest>
@@ -19,8 +20,9 @@ class StatusBarPanels : public ::testing::Test {
     form->Load();
     bar = form->stbMain.get();
   }
-  // The panel's on-screen width, in pixels.
+  // The panel's on-screen width, in pixels, once the bar has placed its panels.
   int widthOf(std::int32_t index) {
+    QCoreApplication::sendPostedEvents(bar, QEvent::LayoutRequest);
     std::vector<std::pair<int, int>> spans;  // left, width
     for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
       spans.emplace_back(l->x(), l->width());
@@ -92,6 +94,26 @@ TEST_F(StatusBarPanels, WidthsFollowAutoSizeAndMinWidth) {
   fits.SetText("Env:UnKnow and more");
   EXPECT_GT(widthOf(1), before) << "a contents panel follows its text";
   EXPECT_EQ(widthOf(1) + widthOf(2) + widthOf(3) + widthOf(4), bar->width());
+}
+
+// Panels filled while the form is hidden are placed when it shows, before anything paints, even
+// if the event loop has not run since.
+TEST_F(StatusBarPanels, PanelsFilledWhileHiddenArePlacedWhenTheFormShows) {
+  StatusPanels& panels = bar->Panels();
+  StatusPanel& fits = panels.Add({}, "fits", "Env:TEST");
+  fits.SetAutoSize(StatusPanel::Contents);
+  fits.SetMinWidth(10);
+  panels.Add({}, "rest", "Provider").SetAutoSize(StatusPanel::Spring);
+  form->Window()->show();
+  std::vector<int> widths;
+  for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    widths.push_back(l->width());
+  form->Window()->hide();
+  ASSERT_EQ(widths.size(), 2u);
+  const int textWidth = bar->fontMetrics().horizontalAdvance(QStringLiteral("Env:TEST"));
+  EXPECT_GT(widths[0], textWidth);
+  EXPECT_LT(widths[0], textWidth + 20);
+  EXPECT_EQ(widths[0] + widths[1], bar->width()) << "the spring takes the rest";
 }
 
 // A name from the host or the database is shown as typed: markup in it is text, not formatting.

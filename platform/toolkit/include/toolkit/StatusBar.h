@@ -6,7 +6,9 @@
 // (AutoSize 1) shares what the others leave, at least MinWidth; one without auto-size is MinWidth
 // wide. MinWidth is in twips and starts at 1440. Date panels (style 6) show the local date as
 // yyyy/MM/dd, time panels (style 5) the local time as HH:mm:ss; the bar keeps them current itself,
-// refreshed at every full second. The bar owns its panels and their widgets.
+// refreshed at every full second. The bar owns its panels and their widgets. Like a Qt layout, the
+// bar places its panels when the event loop next runs or when it is shown, whichever comes first,
+// so that a form filling its panels one property at a time measures their texts once.
 #pragma once
 
 #include <QWidget>
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+class QEvent;
 class QResizeEvent;
+class QShowEvent;
 class QTimer;
 
 namespace toolkit {
@@ -84,15 +88,19 @@ class StatusBar : public QWidget {
   StatusPanels& Panels() { return m_panels; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class StatusPanel;
   friend class StatusPanels;
-  void relayout();
-  void tick();  // refreshes the date and time panels and waits for the next full second
+  void relayout();     // asks for the panels to be placed again
+  void placePanels();  // places them now
+  void tick();         // refreshes the date and time panels and waits for the next full second
   StatusPanels m_panels;
   QTimer* m_clock = nullptr;
+  bool m_placementPending = false;
 };
 
 }  // namespace toolkit
