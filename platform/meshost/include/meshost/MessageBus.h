@@ -5,7 +5,7 @@
 // dropped (and counted). The XPUB side sees every subscription, which lets a caller wait for its
 // subscribers before anything is sent (waitForSubscribers), instead of guessing with a delay.
 //
-// The ZeroMQ side lives in the module libmeshost_bus.so beside libmeshost.so, which open() loads the
+// The ZeroMQ side lives in the module libmeshost_bus.so beside libmesplatform.so, which open() loads the
 // first time a bus is asked for: a host that has no bus configured never loads ZeroMQ. The module
 // stays loaded for the life of the process.
 #pragma once
