@@ -1,13 +1,14 @@
 // floor_dialog --layout DUMP.json [--database FILE [--reasons] [--sql STATEMENTS]]
 //
 // The floor of the rule's dialog: a bare Qt window rebuilt from a window dump of the scripted
-// operator, with the same widgets (plain Qt classes), places, captions, texts and list entries,
-// and nothing behind them. With --reasons the reason combo is filled with the rule's codes from the
-// site database; with --sql the captured statements of a run are issued on the database
+// operator, with the same widgets (plain Qt classes), places, captions, texts, list entries and
+// fonts, and nothing behind them. With --reasons the reason combo is filled with the rule's codes
+// from the site database; with --sql the captured statements of a run are issued on the database
 // once the window has painted. The program shows the window, lets it paint, and ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +101,17 @@ QWidget* build(const QJsonObject& c, QWidget* parent, const QPixmap& icon) {
     }
   } else {
     w = new QWidget(parent);
+  }
+  if (c.contains(QLatin1String("font"))) {  // a font of the control's own, as the rule sets it
+    const QJsonObject f = c[QLatin1String("font")].toObject();
+    QFont font = w->font();
+    QStringList families;
+    for (const QJsonValue& family : f[QLatin1String("families")].toArray()) families << family.toString();
+    font.setFamilies(families);
+    font.setPointSizeF(f[QLatin1String("pointSize")].toDouble());
+    font.setBold(f[QLatin1String("bold")].toBool());
+    font.setItalic(f[QLatin1String("italic")].toBool());
+    w->setFont(font);
   }
   w->setObjectName(c[QLatin1String("name")].toString());
   w->setGeometry(px(c, "left"), px(c, "top"), px(c, "width"), px(c, "height"));

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +109,14 @@ QJsonObject describe(QWidget& w, QWidget& window, QWidget& parent) {
   o[QStringLiteral("height")] = toTwips(w.height());
   o[QStringLiteral("visible")] = w.isVisibleTo(&window);
   o[QStringLiteral("enabled")] = w.isEnabled();
+  // A font of the control's own (one that differs from the window's): families, size and style.
+  if (const QFont font = w.font(); font != window.font()) {
+    o[QStringLiteral("font")] =
+        QJsonObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
+                    {QStringLiteral("pointSize"), font.pointSizeF()},
+                    {QStringLiteral("bold"), font.bold()},
+                    {QStringLiteral("italic"), font.italic()}};
+  }
   bool readOnly = false;
   QString text;
   if (auto* label = qobject_cast<Label*>(&w)) {

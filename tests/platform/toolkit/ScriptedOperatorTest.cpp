@@ -131,6 +131,10 @@ TEST_F(Operator, DumpsAndShootsTheActiveWindow) {
   form->Load();
   form->stbMain->Panels().Add({}, "Evnironment", "Env:TEST").SetAutoSize(2);
   form->stbMain->Panels().Add({}, {}, {}, PanelStyle::Date);
+  QFont big = form->cmdOK->font();
+  big.setPointSizeF(14.25);
+  big.setBold(true);
+  form->cmdOK->setFont(big);
   const std::string reason = run("pick cboCode C\ndump main\nshot main\nclick cmdCancel\n");
   ASSERT_EQ(reason, "");
 
@@ -172,6 +176,10 @@ TEST_F(Operator, DumpsAndShootsTheActiveWindow) {
   EXPECT_EQ(ok["parent"].toString(), "");
   EXPECT_EQ(ok["text"].toString(), QStringLiteral("确定"));
   EXPECT_TRUE(ok["graphical"].toBool());
+  EXPECT_EQ(ok["font"].toObject()["pointSize"].toDouble(), 14.25) << "a font of its own is in the dump";
+  EXPECT_TRUE(ok["font"].toObject()["bold"].toBool());
+  EXPECT_EQ(ok["font"].toObject()["families"].toArray().toVariantList(), QVariant(big.families()).toList());
+  EXPECT_FALSE(comment.contains("font")) << "the window's font is not repeated for every control";
 
   const QJsonArray panels = control(dump, "stbMain")["panels"].toArray();
   ASSERT_EQ(panels.size(), 2);

@@ -7,7 +7,8 @@
 //   dblclick CONTROL TEXT   double-click the list row whose text is TEXT
 //   expect TEXT             the next message box's text must contain TEXT
 //   shot NAME               save a PNG of the active window as NAME.png
-//   dump NAME               save the active window's controls as NAME.json
+//   dump NAME               save the active window's controls as NAME.json (with the fonts
+//                           of their own)
 //
 // Lines whose first non-blank character is '#' and blank lines are ignored. Words are separated by
 // blanks; TEXT is the rest of the line after the one blank that follows the control name (or the
