@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWindow>
 
 #include "SyntheticInput.h"
 #include "toolkit/Control.h"
@@ -261,6 +262,11 @@ void ScriptedOperator::onFailure(FailureHandler handler) {
 
 void ScriptedOperator::start() {
   if (!m_running) qApp->installEventFilter(this);
+  // Windows already on the screen count as drawn; any other one once it paints.
+  m_paintedWindows.clear();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed())
+      m_paintedWindows.insert(top);
   m_running = true;
   m_failed = false;
   m_failurePending = false;
@@ -279,7 +285,16 @@ void ScriptedOperator::stop() {
 
 bool ScriptedOperator::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Paint:
+      // A window is there for the operator once it is drawn: the first paint of any of its widgets.
+      if (watched->isWidgetType() && m_paintedWindows.insert(static_cast<QWidget*>(watched)->window()).second)
+        schedule();
+      break;
     case QEvent::Show:
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        m_paintedWindows.erase(static_cast<QWidget*>(watched));
+      if (m_running && watched->isWidgetType()) schedule();
+      break;
     case QEvent::Hide:
     case QEvent::WindowActivate:
     case QEvent::EnabledChange:
@@ -340,6 +355,7 @@ void ScriptedOperator::work() {
     } done{m_working};
 
     window = activeWindow();
+    if (window && !m_paintedWindows.contains(window)) return;  // not drawn yet: as a person, waits to see it
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
       answer(*box);
       schedule();

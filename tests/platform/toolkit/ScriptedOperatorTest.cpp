@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "TestForms.h"
 #include "com/Strings.h"
@@ -70,6 +72,30 @@ TEST_F(Operator, TypesPicksClicksAndAnswersTheMessageBox) {
   EXPECT_EQ(form->lvwRows->SelectedRow(), 1);
   EXPECT_EQ(out.str(), "message: Test: Saved 原因\\r\\n已保存\n");
   EXPECT_FALSE(form->IsVisible());
+}
+
+// As a person at the screen, the operator acts on a window, the dialog or a message box, only once
+// it has been drawn.
+TEST_F(Operator, ActsOnAWindowOnlyOnceItHasBeenDrawn) {
+  struct Watch : QObject {
+    std::set<const QWidget*> drawn;
+    std::vector<std::string> undrawnPresses;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (!watched->isWidgetType()) return false;
+      const QWidget* window = static_cast<QWidget*>(watched)->window();
+      if (event->type() == QEvent::Paint) drawn.insert(window);
+      if (event->type() == QEvent::MouseButtonPress && !drawn.contains(window))
+        undrawnPresses.push_back(watched->objectName().toStdString() + " on " +
+                                 window->windowTitle().toStdString());
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  const std::string reason = run("type txtLine x\nclick cmdOK\nexpect Saved x\nclick cmdCancel\n");
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(watch.undrawnPresses, std::vector<std::string>{}) << "pressed before the window was drawn";
+  EXPECT_EQ(watch.drawn.size(), 2u) << "the form and the message box";
 }
 
 TEST_F(Operator, NarratesEachStepAsItBeginsInOrderWithTheMessages) {

@@ -9,9 +9,10 @@
 //   rule->Execute(...);   // whose modal windows the operator drives from inside their event loops
 //   op.stop();            // when the program is done with it
 //
-// Each step acts on the active modal window (else the active window). A step that names a control
-// waits until such a window holds a visible, enabled control of that name; shot and dump wait for
-// any window. Waiting is driven by events (windows shown, hidden, activated, enabled) and bounded by
+// Each step acts on the active modal window (else the active window), and only once that window has
+// been drawn, as a person sees it first. A step that names a control waits until such a window holds
+// a visible, enabled control of that name; shot and dump wait for any window. Waiting is driven by
+// events (windows shown, drawn, hidden, activated, enabled) and bounded by
 // Options::timeoutMs, counted from the moment the step became the next one. Acting means sending key
 // and mouse events to the widgets, so limits, validators and signals behave as for a person; a
 // step that opens a modal window returns only when that window closes, and the operator goes on
@@ -43,6 +44,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/Script.h"
@@ -114,7 +116,8 @@ class ScriptedOperator : public QObject {
   std::string m_failure;
   QTimer* m_poke = nullptr;
   QTimer* m_deadline = nullptr;
-  std::vector<QPointer<QWidget>> m_actionWindows;  // windows of the actions in progress, innermost last
+  std::vector<QPointer<QWidget>> m_actionWindows;       // windows of the actions in progress, innermost last
+  std::unordered_set<const QWidget*> m_paintedWindows;  // windows drawn since they were last shown
 };
 
 }  // namespace toolkit
