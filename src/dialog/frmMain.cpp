@@ -25,7 +25,11 @@ constexpr const char* Module = "frmMain";
 // System colour 11, the inactive window border: light grey in the standard scheme.
 const QColor InactiveBorder(212, 208, 200);
 
+// A control given the colour it already shows keeps the palette it inherits: a palette of its own
+// is new with every dialog, and the style keys the pictures it keeps (the comments box's scroll bar,
+// say) by palette, so a long-running host would keep a new set for every dialog it showed.
 void setBackground(QWidget& control, const QColor& colour) {
+  if (control.palette().color(QPalette::Base) == colour) return;
   QPalette palette = control.palette();
   palette.setColor(QPalette::Base, colour);
   control.setPalette(palette);

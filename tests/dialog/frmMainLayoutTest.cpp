@@ -61,6 +61,9 @@ TEST_F(Layout, DescriptionBoxesAreReadOnlyOnLightGreyAndTheCommentBoxOnWhite) {
   EXPECT_TRUE(comments.MultiLine());
   EXPECT_EQ(comments.MaxLength(), 255);
   EXPECT_EQ(background(comments), QColor(Qt::white));
+  // Already the window colour, so no palette of its own: the style keeps pictures of its scroll
+  // bar by palette, and a palette made for each dialog filled the cache of a long-running host.
+  EXPECT_FALSE(comments.testAttribute(Qt::WA_SetPalette));
   auto* editor = qobject_cast<QPlainTextEdit*>(comments.editor());
   ASSERT_NE(editor, nullptr);
   EXPECT_NE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
