@@ -160,8 +160,10 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
     }
   }
 
+  // The font configuration loads while the host starts; the application's fonts are set from it
+  // before the rule's first window.
+  std::future<void> fontConfiguration = toolkit::loadFontConfiguration();
   QApplication app(argc, argv);
-  toolkit::initApplicationFonts();
 
   std::unique_ptr<Host> host;
   try {
@@ -202,6 +204,10 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
       break;
     }
     reconcileBeforeRun(host->store(), lotId);
+    if (fontConfiguration.valid()) {
+      fontConfiguration.get();
+      toolkit::initApplicationFonts();
+    }
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {

@@ -2,12 +2,18 @@
 // be one that covers simplified Chinese.
 #pragma once
 
+#include <future>
 #include <string>
 
 namespace toolkit {
 
 // The family Qt offers for simplified Chinese that the forms prefer, or "" when there is none.
 std::string chineseFontFamily();
+
+// Loads the system's font configuration (the font folders and their caches, most of what the first
+// font costs) on a thread of its own, so that a program's start goes on meanwhile. Needs no
+// QApplication; wait for it before initApplicationFonts. The returned future waits when destroyed.
+std::future<void> loadFontConfiguration();
 
 // Makes the application's default font a family that covers simplified Chinese, when one is
 // installed, keeping the default point size. Call once after creating the QApplication.
