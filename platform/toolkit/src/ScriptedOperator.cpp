@@ -423,11 +423,16 @@ void ScriptedOperator::deadlinePassed() {
   if (!m_running || m_failed || m_next >= m_steps.size()) return;
   const ScriptStep& step = m_steps[m_next];
   const std::string bound = " within " + std::to_string(m_options.timeoutMs) + " ms";
+  QWidget* window = activeWindow();
+  if (window && !m_paintedWindows.contains(window)) {
+    fail(step.describe() + ": window \"" + window->windowTitle().toStdString() +
+         "\" was shown but never drawn" + bound);
+    return;
+  }
   if (step.kind == Kind::Expect) {
     fail(step.describe() + ": no message box appeared" + bound);
     return;
   }
-  QWidget* window = activeWindow();
   if (step.control.empty() || !window) {
     fail(step.describe() + ": no window was showing" + bound);
     return;

@@ -261,6 +261,14 @@ TEST_F(Operator, AMissingControlFailsAfterTheBound) {
       << reason;
 }
 
+TEST_F(Operator, AWindowNeverDrawnFailsAfterTheBoundAndSaysSo) {
+  form->SetCaption("Main");
+  form->Load();
+  form->Window()->setUpdatesEnabled(false);  // shown, but nothing of it is ever painted
+  const std::string reason = run("click cmdCancel\n", 200);
+  EXPECT_EQ(reason, "line 1: click cmdCancel: window \"Main\" was shown but never drawn within 200 ms");
+}
+
 TEST_F(Operator, AnExpectWithoutMessageFailsAfterTheBound) {
   const std::string reason = run("expect Saved\n", 200);
   EXPECT_EQ(reason, "line 1: expect Saved: no message box appeared within 200 ms");
