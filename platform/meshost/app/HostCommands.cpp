@@ -160,10 +160,11 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
     }
   }
 
-  // The font configuration loads while the host starts; the application's fonts are set from it
-  // before the rule's first window.
-  std::future<void> fontConfiguration = toolkit::loadFontConfiguration();
   QApplication app(argc, argv);
+  // The font configuration loads while the host starts; the application's fonts are set from it
+  // before the rule's first window. Declared after the application, so that on every way out it is
+  // waited for before the application goes.
+  std::future<void> fontConfiguration = toolkit::loadFontConfiguration();
 
   std::unique_ptr<Host> host;
   try {

@@ -11,8 +11,10 @@ namespace toolkit {
 std::string chineseFontFamily();
 
 // Loads the system's font configuration (the font folders and their caches, most of what the first
-// font costs) on a thread of its own, so that a program's start goes on meanwhile. Needs no
-// QApplication; wait for it before initApplicationFonts. The returned future waits when destroyed.
+// font costs) on a thread of its own, so that a program's start goes on meanwhile. Call it once the
+// QApplication exists, and keep the future for no longer than the application: Qt's font database
+// must not start or end while the thread runs. Wait for it before initApplicationFonts; the
+// returned future waits when destroyed.
 std::future<void> loadFontConfiguration();
 
 // Makes the application's default font a family that covers simplified Chinese, when one is
