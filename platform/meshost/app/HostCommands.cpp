@@ -161,10 +161,7 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  // The font configuration loads while the host starts; the application's fonts are set from it
-  // before the rule's first window. Declared after the application, so that on every way out it is
-  // waited for before the application goes.
-  std::future<void> fontConfiguration = toolkit::loadFontConfiguration();
+  toolkit::initApplicationFonts();
 
   std::unique_ptr<Host> host;
   try {
@@ -205,10 +202,6 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
       break;
     }
     reconcileBeforeRun(host->store(), lotId);
-    if (fontConfiguration.valid()) {
-      fontConfiguration.get();
-      toolkit::initApplicationFonts();
-    }
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {

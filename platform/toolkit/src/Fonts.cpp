@@ -5,8 +5,6 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
 namespace toolkit {
 
 std::string chineseFontFamily() {
@@ -19,12 +17,6 @@ std::string chineseFontFamily() {
   for (const QString& family : preferred)
     if (families.contains(family, Qt::CaseInsensitive)) return family.toStdString();
   return families.front().toStdString();
-}
-
-std::future<void> loadFontConfiguration() {
-  // Qt reads the same configuration through fontconfig when it first needs fonts, and finds it
-  // loaded then. A failure here only leaves that work to Qt.
-  return std::async(std::launch::async, [] { FcInit(); });
 }
 
 void initApplicationFonts() {
