@@ -20,14 +20,20 @@ class StatusBarPanels : public ::testing::Test {
     form->Load();
     bar = form->stbMain.get();
   }
-  // The panel's on-screen width, in pixels, once the bar has placed its panels.
-  int widthOf(std::int32_t index) {
-    QCoreApplication::sendPostedEvents(bar, QEvent::LayoutRequest);
+  // The panels' widths as they stand now, in pixels, left to right.
+  std::vector<int> placedWidths() {
     std::vector<std::pair<int, int>> spans;  // left, width
     for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
       spans.emplace_back(l->x(), l->width());
     std::sort(spans.begin(), spans.end());
-    return spans.at(index - 1).second;
+    std::vector<int> widths;
+    for (const auto& span : spans) widths.push_back(span.second);
+    return widths;
+  }
+  // The panel's on-screen width, in pixels, once the bar has placed its panels.
+  int widthOf(std::int32_t index) {
+    QCoreApplication::sendPostedEvents(bar, QEvent::LayoutRequest);
+    return placedWidths().at(index - 1);
   }
   int raised(const std::function<void()>& call) {
     try {
@@ -105,9 +111,7 @@ TEST_F(StatusBarPanels, PanelsFilledWhileHiddenArePlacedWhenTheFormShows) {
   fits.SetMinWidth(10);
   panels.Add({}, "rest", "Provider").SetAutoSize(StatusPanel::Spring);
   form->Window()->show();
-  std::vector<int> widths;
-  for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    widths.push_back(l->width());
+  const std::vector<int> widths = placedWidths();  // no event loop run since the panels were filled
   form->Window()->hide();
   ASSERT_EQ(widths.size(), 2u);
   const int textWidth = bar->fontMetrics().horizontalAdvance(QStringLiteral("Env:TEST"));
