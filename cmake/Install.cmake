@@ -26,6 +26,13 @@ set(INSTALL_LIBRARIES mesplatform meshost_bus OV_CancelScrap)
 file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${INSTALL_LIBDIR})
 set_target_properties(${INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 set_target_properties(${INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The build tree runs with the install RPATH too, its lib/ holding a link ov-cancelscrap -> . for
+# it. A build RPATH would be rewritten in place when installing, and CMake pads one shorter than the
+# install RPATH with empty entries, which the loader reads as the current folder: a program run
+# from the build tree would first look for each library wherever it was started.
+file(MAKE_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+file(CREATE_LINK . ${CMAKE_BINARY_DIR}/${INSTALL_LIBDIR} SYMBOLIC)
+set_target_properties(${INSTALL_PROGRAMS} ${INSTALL_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS ${INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${INSTALL_LIBRARIES}
