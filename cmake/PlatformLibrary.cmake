@@ -8,6 +8,8 @@
 add_library(mesplatform SHARED)
 # Calls inside the library go straight to its own functions instead of through a symbol lookup.
 target_link_options(mesplatform PRIVATE "LINKER:-Bsymbolic-functions")
+target_link_options(mesplatform PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/mesplatform.map")
+set_property(TARGET mesplatform APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/mesplatform.map)
 
 # Declares the folder's part once NAME_api and NAME_objects exist.
 function(mes_platform_part name)
