@@ -1,10 +1,12 @@
-// floor_dialog --layout DUMP.json [--database FILE [--reasons] [--sql STATEMENTS]]
+// floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reasons] [--sql STATEMENTS]]
 //
 // The floor of the rule's dialog: a bare Qt window rebuilt from a window dump of the scripted
 // operator, with the same widgets (plain Qt classes), places, captions, texts, list entries and
 // fonts, and nothing behind them. With --reasons the reason combo is filled with the rule's codes
-// from the site database; with --sql the captured statements of a run are issued on the database
-// once the window has painted. The program shows the window, lets it paint, and ends.
+// from the site database. The program shows the window and lets it paint; with --operator it then
+// takes the steps of the operator script the rule's run takes (click, pick and type, with the same
+// keys and clicks), each followed by what it repaints; with --sql the captured statements of a run
+// are issued on the database last. Then it ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -16,15 +18,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -141,6 +147,71 @@ bool fillReasons(QComboBox& combo, const QString& databaseFile) {
   return ok;
 }
 
+void key(QWidget* widget, int code, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QPointer<QWidget> alive(widget);
+  QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  if (!alive) return;
+  QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+void click(QWidget* widget) {
+  QPointer<QWidget> alive(widget);
+  const QPoint at = widget->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (!alive) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+// The steps the rule's operator takes, as the same keys and clicks: click NAME, pick NAME ENTRY
+// (open the drop-down list, point at the entry, Return), type NAME TEXT (select all, Delete, one
+// key per character). False after a message on stderr for any other step or an unknown control.
+bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
+  QFile file(scriptFile);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(scriptFile));
+    return false;
+  }
+  QTextStream in(&file);
+  while (!in.atEnd()) {
+    const QString line = in.readLine().trimmed();
+    if (line.isEmpty()) continue;
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString name = line.section(QLatin1Char(' '), 1, 1);
+    const QString text = line.section(QLatin1Char(' '), 2);
+    QWidget* control = byName.value(name);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    if (verb == QLatin1String("click") && control) {
+      click(control);
+    } else if (verb == QLatin1String("pick") && combo && combo->findText(text) >= 0) {
+      combo->setFocus(Qt::MouseFocusReason);
+      combo->showPopup();
+      combo->view()->setCurrentIndex(combo->model()->index(combo->findText(text), combo->modelColumn()));
+      key(combo->view(), Qt::Key_Return, QStringLiteral("\r"));
+      if (combo->view()->isVisible()) combo->hidePopup();
+    } else if (verb == QLatin1String("type") && control) {
+      control->setFocus(Qt::MouseFocusReason);
+      key(control, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+      key(control, Qt::Key_Delete, QString());
+      for (const QChar ch : text) {
+        const char16_t c = ch.toUpper().unicode();
+        const bool named = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ';
+        key(control, named ? int(c) : int(Qt::Key_unknown), QString(ch));
+      }
+    } else {
+      std::fprintf(stderr, "the floor cannot take the step \"%s\"\n", qPrintable(line));
+      return false;
+    }
+    QApplication::processEvents();
+  }
+  return true;
+}
+
 QString option(const QStringList& args, const QString& name) {
   const qsizetype at = args.indexOf(name);
   return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
@@ -155,10 +226,12 @@ int main(int argc, char** argv) {
   const QString layoutFile = option(args, QStringLiteral("--layout"));
   const QString databaseFile = option(args, QStringLiteral("--database"));
   const QString sqlFile = option(args, QStringLiteral("--sql"));
+  const QString scriptFile = option(args, QStringLiteral("--operator"));
   QFile file(layoutFile);
   if (layoutFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr,
-                 "usage: floor_dialog --layout DUMP.json [--database FILE [--reasons] [--sql STATEMENTS]]\n");
+                 "usage: floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reasons] "
+                 "[--sql STATEMENTS]]\n");
     return 2;
   }
   const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
@@ -191,6 +264,7 @@ int main(int argc, char** argv) {
   window.show();
   window.repaint();  // painted before anything else happens
   QApplication::processEvents();
+  if (!scriptFile.isEmpty() && !operate(scriptFile, byName)) return 1;
   if (!sqlFile.isEmpty() && !bench::replaySql(sqlFile, databaseFile)) return 1;
   return 0;
 }
