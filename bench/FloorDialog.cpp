@@ -171,6 +171,8 @@ void click(QWidget* widget) {
 // The steps the rule's operator takes, as the same keys and clicks: click NAME, pick NAME ENTRY
 // (open the drop-down list, point at the entry, Return), type NAME TEXT (select all, Delete, one
 // key per character). False after a message on stderr for any other step or an unknown control.
+// Read and sent here rather than through the toolkit's script reader and input, which would load
+// the platform library into the floor and add its start to the floor's time.
 bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
   QFile file(scriptFile);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -186,12 +188,13 @@ bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
     const QString text = line.section(QLatin1Char(' '), 2);
     QWidget* control = byName.value(name);
     auto* combo = qobject_cast<QComboBox*>(control);
+    const int entry = combo ? combo->findText(text) : -1;
     if (verb == QLatin1String("click") && control) {
       click(control);
-    } else if (verb == QLatin1String("pick") && combo && combo->findText(text) >= 0) {
+    } else if (verb == QLatin1String("pick") && entry >= 0) {
       combo->setFocus(Qt::MouseFocusReason);
       combo->showPopup();
-      combo->view()->setCurrentIndex(combo->model()->index(combo->findText(text), combo->modelColumn()));
+      combo->view()->setCurrentIndex(combo->model()->index(entry, combo->modelColumn()));
       key(combo->view(), Qt::Key_Return, QStringLiteral("\r"));
       if (combo->view()->isVisible()) combo->hidePopup();
     } else if (verb == QLatin1String("type") && control) {
