@@ -113,19 +113,28 @@ void ChooserShown(benchmark::State& state) {
   }
 }
 
-// Confirming row 0 (first) or the last row: the dialog's list then selects that code.
+// Confirming row 0 (first) or the last row: the time from the chooser's OK until the dialog has
+// taken that code and the chooser is gone. Showing the chooser is the same for both and is left out
+// of the timing, so that its run-to-run spread does not hide the difference between the two. The
+// repetitions are interleaved with the other benchmarks, which make dialogs of their own: one
+// confirmation untimed first, so that what a new dialog does once falls on neither of the two.
+void confirmOnce(Dialog& dialog, bool last, const std::function<void()>& beforeOK) {
+  dialog.form->cboReasonCode->SetListIndex(-1);
+  whenChooserShown([last, beforeOK](QWidget& chooser) {
+    auto* list = chooser.findChild<toolkit::ListView*>(QStringLiteral("lvwReasonCode"));
+    list->SetSelectedRow(last ? list->RowCount() - 1 : 0);
+    beforeOK();
+    click(chooser, "cmdOK");
+  });
+  dialog.form->cmdReasonCode_Click();
+}
+
 void Confirm(benchmark::State& state, bool last) {
   Dialog& dialog = dialogFor(Small);
+  confirmOnce(dialog, last, [] {});
   for (auto _ : state) {
     state.PauseTiming();
-    dialog.form->cboReasonCode->SetListIndex(-1);
-    state.ResumeTiming();
-    whenChooserShown([last](QWidget& chooser) {
-      auto* list = chooser.findChild<toolkit::ListView*>(QStringLiteral("lvwReasonCode"));
-      list->SetSelectedRow(last ? list->RowCount() - 1 : 0);
-      click(chooser, "cmdOK");
-    });
-    dialog.form->cmdReasonCode_Click();
+    confirmOnce(dialog, last, [&state] { state.ResumeTiming(); });
   }
   const std::string expected = last ? "R100000" : "R000001";
   if (dialog.form->cboReasonCode->Text() != expected) state.SkipWithError("the dialog did not take the code");
