@@ -16,9 +16,9 @@
 #include "DiagnosticLog.h"
 #include "FaultPoint.h"
 #include "SqlText.h"
-#include "Utf8.h"
 #include "com/Failure.h"
 #include "meslib/DatabaseSetting.h"
+#include "toolkit/Utf8.h"
 
 namespace meslib {
 namespace {
@@ -70,9 +70,9 @@ ado::Variant fromQt(const QVariant& value) {
     case QMetaType::QByteArray:
       return ado::Variant(value.toByteArray().toStdString());
     case QMetaType::QString:
-      return ado::Variant(utf8(*static_cast<const QString*>(value.constData())));
+      return ado::Variant(toolkit::utf8(*static_cast<const QString*>(value.constData())));
     default:
-      return ado::Variant(utf8(value.toString()));
+      return ado::Variant(toolkit::utf8(value.toString()));
   }
 }
 

@@ -16,7 +16,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "Utf8.h"
+#include "com/Strings.h"
+#include "toolkit/Utf8.h"
 
 namespace meslib {
 namespace {
@@ -58,11 +59,14 @@ ado::Variant columnValue(sqlite3_stmt* statement, int column) {
     default: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (text && isWellFormedUtf8(text, size)) return ado::Variant(std::string_view(text, size));
+      if (text) {
+        const std::string_view bytes(text, size);
+        if (com::text::firstInvalidUtf8(bytes) == std::string_view::npos) return ado::Variant(bytes);
+      }
       // Bytes that are not UTF-8 go the driver's way: the engine's UTF-16 form of them, re-encoded.
       const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
       const int wideBytes = sqlite3_column_bytes16(statement, column);
-      return ado::Variant(utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
+      return ado::Variant(toolkit::utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
     }
   }
 }

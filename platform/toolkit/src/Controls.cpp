@@ -18,6 +18,7 @@
 #include "com/Failure.h"
 #include "toolkit/Control.h"
 #include "toolkit/Twips.h"
+#include "toolkit/Utf8.h"
 
 namespace toolkit {
 
@@ -160,7 +161,7 @@ Label::Label(QWidget* parent, const std::string& name, const std::string& tag) :
 }
 
 std::string Label::Caption() const {
-  return text().toStdString();
+  return utf8(text());
 }
 
 void Label::SetCaption(const std::string& caption) {
@@ -196,7 +197,7 @@ TextBox::TextBox(QWidget* parent, const std::string& name, Lines lines, const st
 }
 
 std::string TextBox::Text() const {
-  return (m_line ? m_line->text() : m_multi->toPlainText()).toStdString();
+  return utf8(m_line ? m_line->text() : m_multi->toPlainText());
 }
 
 void TextBox::SetText(const std::string& text) {
@@ -219,7 +220,7 @@ void TextBox::SetMaxLength(int limit) {
   }
   // Text already longer than the new limit is cut, as if it were set again.
   const QString current = m_line ? m_line->text() : m_multi->toPlainText();
-  if (limit > 0 && characters(current) > limit) SetText(current.toStdString());
+  if (limit > 0 && characters(current) > limit) SetText(utf8(current));
 }
 
 bool TextBox::Locked() const {
@@ -252,7 +253,7 @@ ComboBox::ComboBox(QWidget* parent, const std::string& name, const std::string& 
 }
 
 std::string ComboBox::Text() const {
-  return currentIndex() < 0 ? std::string() : currentText().toStdString();
+  return currentIndex() < 0 ? std::string() : utf8(currentText());
 }
 
 std::int32_t ComboBox::ListCount() const {
@@ -261,7 +262,7 @@ std::int32_t ComboBox::ListCount() const {
 
 std::string ComboBox::List(std::int32_t index) const {
   if (index < 0 || index >= count()) com::raise(InvalidArrayIndex, "Invalid property array index");
-  return itemText(index).toStdString();
+  return utf8(itemText(index));
 }
 
 std::int32_t ComboBox::ListIndex() const {
@@ -300,7 +301,7 @@ CommandButton::CommandButton(QWidget* parent, const std::string& name, const std
 }
 
 std::string CommandButton::Caption() const {
-  return text().toStdString();
+  return utf8(text());
 }
 
 void CommandButton::SetCaption(const std::string& caption) {
@@ -330,7 +331,7 @@ Frame::Frame(QWidget* parent, const std::string& name, const std::string& tag) :
 }
 
 std::string Frame::Caption() const {
-  return title().toStdString();
+  return utf8(title());
 }
 
 void Frame::SetCaption(const std::string& caption) {
@@ -380,7 +381,7 @@ std::int32_t ListView::ColumnCount() const {
 
 std::string ListView::ColumnHeader(std::int32_t column) const {
   if (column < 0 || column >= m_columns) com::raise(IndexOutOfBounds, "Index out of bounds");
-  return headerItem()->text(column).toStdString();
+  return utf8(headerItem()->text(column));
 }
 
 void ListView::SetColumnHeader(std::int32_t column, const std::string& header) {
@@ -433,8 +434,8 @@ std::int32_t ListView::RowCount() const {
 std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
   if (column < 0 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
   if (const QStringList* cells = const_cast<ListView*>(this)->waiting(index))
-    return column < cells->size() ? (*cells)[column].toStdString() : std::string();
-  return row(index)->text(column).toStdString();
+    return column < cells->size() ? utf8((*cells)[column]) : std::string();
+  return utf8(row(index)->text(column));
 }
 
 std::int32_t ListView::SelectedRow() const {
