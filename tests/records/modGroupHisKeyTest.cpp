@@ -332,8 +332,9 @@ TEST(GroupHisKeyCodes, EveryNameOfBothTables) {
   for (const auto& [name, code] : rules) {
     EXPECT_EQ(GetRuleCode(name), code) << name;
     EXPECT_EQ(failureOf([&] { GetRuleCode(lower(name)); }), 1001) << lower(name);
-    if (upper(name) != name)  // OV_EDC and OV_EXCESS are written in capitals
+    if (upper(name) != name) {  // OV_EDC and OV_EXCESS are written in capitals
       EXPECT_EQ(failureOf([&] { GetRuleCode(upper(name)); }), 1001) << upper(name);
+    }
   }
   for (const auto& [name, code] : txns) {
     EXPECT_EQ(GetTxnCode(name), code) << name;

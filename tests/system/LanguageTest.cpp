@@ -148,8 +148,9 @@ TEST_P(LanguageButton, SwitchesTheCaptionsAndStoresTheChoiceKeepingTheIniComment
   SystemSite site;
   site.setIni("Language", "Language", GetParam().start);
   addComments(site);
-  if (!GetParam().missing.empty())
+  if (!GetParam().missing.empty()) {
     ASSERT_TRUE(std::filesystem::remove(captionFile(site, GetParam().missing)));
+  }
   std::string script;
   for (int i = 0; i < GetParam().clicks; ++i) script += "click cmdLanguage\n";
   const auto run = site.run({"LOT-A001"}, script + "dump after\nclick cmdCancel\n");

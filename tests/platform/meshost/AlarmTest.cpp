@@ -12,12 +12,12 @@ namespace {
 using meshost::AlarmMessage;
 
 struct Parsed {
-  bool isAlarm;
-  std::string module, procedure;
-  std::optional<long long> statement;
-  std::string rule, client, serverTime;
-  std::optional<long long> number;
-  std::string description;
+  bool isAlarm = false;
+  std::string module{}, procedure{};
+  std::optional<long long> statement{};
+  std::string rule{}, client{}, serverTime{};
+  std::optional<long long> number{};
+  std::string description{};
 };
 
 TEST(AlarmMessage, FieldsAreTakenApart) {

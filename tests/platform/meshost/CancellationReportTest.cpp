@@ -196,15 +196,15 @@ TEST_F(CancellationReport, FiltersLimitTheRows) {
   const std::vector<Case> cases = {
       {"none", {}, {"LOT-A", "LOT-B", "LOT-E", "LOT-C", "LOT-D"}},
       {"one day",
-       {meshost::lowerTimeBound("2026-12-21"), meshost::upperTimeBound("2026-12-21")},
+       {.from = meshost::lowerTimeBound("2026-12-21"), .until = meshost::upperTimeBound("2026-12-21")},
        {"LOT-B", "LOT-E", "LOT-C"}},
-      {"from a second", {meshost::lowerTimeBound("2026-12-21 23:59:59"), {}}, {"LOT-C", "LOT-D"}},
-      {"to a minute", {{}, meshost::upperTimeBound("2026-12-21 00:00")}, {"LOT-A", "LOT-B"}},
-      {"user", {{}, {}, "op02"}, {"LOT-B", "LOT-E"}},
-      {"reason", {{}, {}, {}, "CS01"}, {"LOT-A", "LOT-E", "LOT-C"}},
-      {"lot", {{}, {}, {}, {}, "LOT-E"}, {"LOT-E"}},
-      {"user and reason", {{}, {}, "op01", "CS02"}, {"LOT-D"}},
-      {"nobody", {{}, {}, "nobody"}, {}},
+      {"from a second", {.from = meshost::lowerTimeBound("2026-12-21 23:59:59")}, {"LOT-C", "LOT-D"}},
+      {"to a minute", {.until = meshost::upperTimeBound("2026-12-21 00:00")}, {"LOT-A", "LOT-B"}},
+      {"user", {.user = "op02"}, {"LOT-B", "LOT-E"}},
+      {"reason", {.reasonCode = "CS01"}, {"LOT-A", "LOT-E", "LOT-C"}},
+      {"lot", {.lotId = "LOT-E"}, {"LOT-E"}},
+      {"user and reason", {.user = "op01", .reasonCode = "CS02"}, {"LOT-D"}},
+      {"nobody", {.user = "nobody"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

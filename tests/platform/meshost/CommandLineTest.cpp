@@ -86,9 +86,10 @@ TEST_F(CommandLine, TheManualPagesDescribeEveryOptionOfTheHelp) {
     const std::string page =
         meshost_test::readFile(std::filesystem::path(MESHOST_DOCS_DIR) / "man" / (binary + ".1"));
     ASSERT_FALSE(page.empty());
-    if (!program.command.empty())
+    if (!program.command.empty()) {
       EXPECT_TRUE(
           std::regex_search(page, std::regex("\\n\\.BI? " + program.command.front().toStdString() + "\\b")));
+    }
     const std::string help = run(program.path, QStringList(program.command) << "--help").out;
     for (auto m = std::sregex_iterator(help.begin(), help.end(), option); m != std::sregex_iterator(); ++m) {
       std::string roff = (*m)[1].str();

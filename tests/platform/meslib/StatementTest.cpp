@@ -285,7 +285,9 @@ TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheSta
   EXPECT_EQ(failure->number(), unknownColumn);
   EXPECT_NE(failure->description().find(server ? "no_such_column" : "NO_SUCH_COLUMN"), std::string::npos)
       << failure->description();
-  if (server) EXPECT_NE(failure->description().find("(SQLSTATE 42703)"), std::string::npos);
+  if (server) {
+    EXPECT_NE(failure->description().find("(SQLSTATE 42703)"), std::string::npos);
+  }
   const std::string added = logOf(file).substr(logBefore.size());
   EXPECT_TRUE(
       std::regex_search(added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: )"

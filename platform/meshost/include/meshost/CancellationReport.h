@@ -24,11 +24,11 @@ namespace meshost {
 
 // What a report is limited to; every limit that is set must hold.
 struct ReportFilter {
-  std::optional<std::string> from;   // earliest time, "YYYY-MM-DD HH:MM:SS", inclusive
-  std::optional<std::string> until;  // latest time, "YYYY-MM-DD HH:MM:SS", exclusive
-  std::optional<std::string> user;
-  std::optional<std::string> reasonCode;
-  std::optional<std::string> lotId;
+  std::optional<std::string> from{};   // earliest time, "YYYY-MM-DD HH:MM:SS", inclusive
+  std::optional<std::string> until{};  // latest time, "YYYY-MM-DD HH:MM:SS", exclusive
+  std::optional<std::string> user{};
+  std::optional<std::string> reasonCode{};
+  std::optional<std::string> lotId{};
 };
 
 // The bound of a --from or --to DATE: "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS"
