@@ -2,7 +2,8 @@
 // host and site database holding N reason codes, its "..." button opening the chooser, against a
 // bare QTreeWidget showing the same rows (texts and tool tips). Prints three table rows: chooser
 // against the bare list at 100,000 codes, the chooser at 200,000 against 100,000, and confirming
-// the last of 100,000 codes against confirming the first.
+// the last of 100,000 codes against confirming the first. The process sets up its memory as mes-host
+// run does, so that large blocks are given back as they are in the host.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include "RuleWorkstation.h"
 #include "ado/Recordset.h"
 #include "dialog/frmMain.h"
+#include "meshost/ProcessMemory.h"
 #include "meslib/MesLibrary.h"
 #include "rule/ModuleReferences.h"
 #include "toolkit/Controls.h"
@@ -199,6 +201,8 @@ BENCHMARK(ChooserShown)->Arg(Large)->Apply(settings);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The workstation's memory is managed as in mes-host run, whose place this process takes.
+  meshost::returnLargeBlocksWhenFreed();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   toolkit::initApplicationFonts();

@@ -1,6 +1,5 @@
 #include "HostCommands.h"
 
-#include <malloc.h>
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -17,6 +16,7 @@
 #include "meshost/Host.h"
 #include "meshost/HostFailures.h"
 #include "meshost/LotStore.h"
+#include "meshost/ProcessMemory.h"
 #include "meshost/SiteConnection.h"
 #include "meshost/SiteInit.h"
 #include "meslib/DatabaseSetting.h"
@@ -142,19 +142,8 @@ int historyCommand(const std::string& lotId, int& argc, char** argv) {
 
 namespace {
 
-// A host runs the rule for days. Each run's window takes blocks of a megabyte (the image it is
-// drawn into); glibc maps the first such block and, once it is freed, raises its threshold so that
-// later ones come from the heap, whose top is seldom given back: at an unforeseeable run the host
-// grows by a megabyte and stays there. With the threshold fixed, every large block is mapped and
-// returned to the system when freed, and the host's memory stays level.
-void returnLargeBlocksWhenFreed() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 int runUnguarded(const RunOptions& options, int& argc, char** argv) {
-  returnLargeBlocksWhenFreed();
+  meshost::returnLargeBlocksWhenFreed();
   // Without a display the windows still work, on the offscreen platform.
   if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
