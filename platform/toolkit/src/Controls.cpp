@@ -343,13 +343,34 @@ void Frame::SetCaption(const std::string& caption) {
 namespace {
 
 // A row of a ListView: each cell's tool tip is its text, so that a text cut at the column's edge can
-// still be read whole. The tool tip is answered from the text rather than kept beside it.
+// still be read whole. The row keeps its cells' texts itself, one QString each, and answers the text
+// and tool tip roles from them: a list of 100,000 rows made from waiting texts then takes them over
+// as they are, without a variant per cell and role in the item.
 class ListRow final : public QTreeWidgetItem {
  public:
-  using QTreeWidgetItem::QTreeWidgetItem;
+  ListRow() = default;
+  explicit ListRow(QStringList cells) : m_cells(std::move(cells)) {}
+
   QVariant data(int column, int role) const override {
-    return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    if (!isTextRole(role)) return QTreeWidgetItem::data(column, role);
+    return column >= 0 && column < m_cells.size() ? QVariant(m_cells[column]) : QVariant();
   }
+
+  void setData(int column, int role, const QVariant& value) override {
+    if (!isTextRole(role) || role == Qt::ToolTipRole || column < 0) {
+      QTreeWidgetItem::setData(column, role, value);
+      return;
+    }
+    if (m_cells.size() <= column) m_cells.resize(column + 1);
+    m_cells[column] = value.toString();
+    emitDataChanged();
+  }
+
+ private:
+  static bool isTextRole(int role) {
+    return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole;
+  }
+  QStringList m_cells;
 };
 
 }  // namespace
@@ -468,7 +489,7 @@ void ListView::settle() {
   if (m_waiting.isEmpty()) return;
   QList<QTreeWidgetItem*> items;
   items.reserve(m_waiting.size());
-  for (const QStringList& cells : std::exchange(m_waiting, {})) items.append(new ListRow(cells));
+  for (QStringList& cells : std::exchange(m_waiting, {})) items.append(new ListRow(std::move(cells)));
   addTopLevelItems(items);
 }
 

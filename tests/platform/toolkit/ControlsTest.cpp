@@ -289,6 +289,15 @@ TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
   EXPECT_GT(changes, 0);
   EXPECT_EQ(list.RowText(2, 1), "changed");
   EXPECT_EQ(list.topLevelItem(2)->toolTip(1), QStringLiteral("changed"));
+  // A row added to the shown list joins the tree at once, and its cells are heard of as well.
+  changes = 0;
+  EXPECT_EQ(list.AddRow("shown"), 6);
+  EXPECT_EQ(list.topLevelItemCount(), 7);
+  list.SetSubItem(6, 1, "cell 6");
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(list.model()->index(6, 0).data(Qt::DisplayRole), QStringLiteral("shown"));
+  EXPECT_EQ(list.model()->index(6, 1).data(Qt::ToolTipRole), QStringLiteral("cell 6"));
+  EXPECT_EQ(list.RowText(6, 1), "cell 6");
   form->Hide();
 }
 
