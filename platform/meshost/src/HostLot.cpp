@@ -14,15 +14,26 @@ HostLot::HostLot(std::shared_ptr<LotStore> store, const std::string& lotId) : m_
   read();
 }
 
+HostLot::HostLot(std::shared_ptr<LotStore> store, LotRecord record)
+    : m_store(std::move(store)), m_record(std::move(record)) {
+  readAttributesAndSteps();
+}
+
 com::Ref<HostLot> HostLot::find(const std::shared_ptr<LotStore>& store, const std::string& lotId) {
-  if (!store->findLot(lotId)) return {};
-  return com::make<HostLot>(store, lotId);
+  // The record found is the lot's: it is not read a second time.
+  std::optional<LotRecord> record = store->findLot(lotId);
+  if (!record) return {};
+  return com::make<HostLot>(store, std::move(*record));
 }
 
 void HostLot::read() {
   std::optional<LotRecord> record = m_store->findLot(m_record.lotId);
   if (!record) com::raise(failures::LotNotFound, "lot " + m_record.lotId + " is not in the host");
   m_record = *record;
+  readAttributesAndSteps();
+}
+
+void HostLot::readAttributesAndSteps() {
   m_attributes = HostAttributes::create(m_store->attributes(m_record.lotId));
   m_steps = m_store->steps(m_record.lotId);
 }

@@ -24,6 +24,8 @@ class HostLot final : public com::ComObject<host::FwLot> {
  public:
   // Reads the lot; raises failures::LotNotFound when the store does not hold it.
   HostLot(std::shared_ptr<LotStore> store, const std::string& lotId);
+  // The lot of a record just read from the store; its attributes and steps are read with it.
+  HostLot(std::shared_ptr<LotStore> store, LotRecord record);
   // Nothing when the store does not hold the lot.
   static com::Ref<HostLot> find(const std::shared_ptr<LotStore>& store, const std::string& lotId);
 
@@ -48,6 +50,7 @@ class HostLot final : public com::ComObject<host::FwLot> {
 
  private:
   void read();
+  void readAttributesAndSteps();
 
   std::shared_ptr<LotStore> m_store;
   LotRecord m_record;
