@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include "com/Failure.h"
+#include "meshost/CancellationCheck.h"
 #include "meshost/LotStore.h"
 #include "meshost/Reconcile.h"
 
@@ -45,6 +46,8 @@ int reconcileCommand(const std::optional<std::string>& lotId, int& argc, char** 
 
 void reconcileBeforeRun(LotStore& store, const std::string& lotId) {
   try {
+    // Most lots were never pressed: one statement tells, instead of reading all their records.
+    if (!hasCancelPress(store, lotId)) return;
     const ReconcileOutcome outcome = reconcileLot(store, lotId);
     if (outcome.changed()) std::cout << "reconcile: " << outcome.line() << std::endl;
   } catch (const com::Failure& failure) {

@@ -205,4 +205,10 @@ std::vector<std::string> lotsWithCancelPresses(const LotStore& store) {
   return lots;
 }
 
+bool hasCancelPress(const LotStore& store, const std::string& lotId) {
+  auto rs = store.database().OpenRecordset(
+      "SELECT 1 FROM FW_WIP_HISTORY WHERE RULE_NAME = ? AND LOTID = ? LIMIT 1", {CancelScrapRuleName, lotId});
+  return !rs->Eof();
+}
+
 }  // namespace meshost

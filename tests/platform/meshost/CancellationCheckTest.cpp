@@ -126,6 +126,11 @@ TEST_F(CancellationChecks, EachLotOfABatchGetsItsOwnVerdict) {
     const meshost::LotCancellation alone = meshost::checkLotCancellation(store, lot);
     EXPECT_EQ(alone.state, batch.state);
     EXPECT_EQ(alone.describe(), batch.describe());
+    // The run's own reconcile skips a lot without a press: such a lot is never half done.
+    EXPECT_EQ(meshost::hasCancelPress(store, lot), !c.presses.empty());
+    if (batch.halfDone()) {
+      EXPECT_TRUE(meshost::hasCancelPress(store, lot));
+    }
   }
   for (int i = 1; i <= 300; ++i) {
     const meshost::LotCancellation& lot = lots.at("LOT-M" + std::to_string(i));

@@ -84,4 +84,8 @@ std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& sto
 // The lots with at least one OV_CancelScrap press, by lot id.
 std::vector<std::string> lotsWithCancelPresses(const LotStore& store);
 
+// Whether the lot has at least one OV_CancelScrap press: one statement. A lot without one is never
+// half done, so there is nothing to complete and its records need not be read.
+bool hasCancelPress(const LotStore& store, const std::string& lotId);
+
 }  // namespace meshost
