@@ -352,12 +352,12 @@ class ListRow final : public QTreeWidgetItem {
   explicit ListRow(QStringList cells) : m_cells(std::move(cells)) {}
 
   QVariant data(int column, int role) const override {
-    if (!isTextRole(role)) return QTreeWidgetItem::data(column, role);
+    if (!isCellRole(role) && role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
     return column >= 0 && column < m_cells.size() ? QVariant(m_cells[column]) : QVariant();
   }
 
   void setData(int column, int role, const QVariant& value) override {
-    if (!isTextRole(role) || role == Qt::ToolTipRole || column < 0) {
+    if (!isCellRole(role) || column < 0) {
       QTreeWidgetItem::setData(column, role, value);
       return;
     }
@@ -367,9 +367,7 @@ class ListRow final : public QTreeWidgetItem {
   }
 
  private:
-  static bool isTextRole(int role) {
-    return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole;
-  }
+  static bool isCellRole(int role) { return role == Qt::DisplayRole || role == Qt::EditRole; }
   QStringList m_cells;
 };
 
