@@ -107,8 +107,13 @@ void click(QWidget& window, const char* name) {
   window.findChild<QAbstractButton*>(QLatin1String(name))->click();
 }
 
+// Showing the chooser on a dialog that has shown it once: the repetitions are interleaved with those
+// on the other catalogue, and each switch makes a new dialog, whose first chooser takes its memory
+// from the system. The untimed first show lets every timed one find the same heap.
 void ChooserShown(benchmark::State& state) {
   Dialog& dialog = dialogFor(static_cast<int>(state.range(0)));
+  whenChooserShown([](QWidget& chooser) { click(chooser, "cmdCancel"); });
+  dialog.form->cmdReasonCode_Click();
   for (auto _ : state) {
     whenChooserShown([](QWidget& chooser) { click(chooser, "cmdCancel"); });
     dialog.form->cmdReasonCode_Click();
@@ -202,7 +207,7 @@ BENCHMARK(ChooserShown)->Arg(Large)->Apply(settings);
 
 int main(int argc, char** argv) {
   // The workstation's memory is managed as in mes-host run, whose place this process takes.
-  meshost::returnLargeBlocksWhenFreed();
+  meshost::setUpHostMemory();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   toolkit::initApplicationFonts();

@@ -143,7 +143,7 @@ int historyCommand(const std::string& lotId, int& argc, char** argv) {
 namespace {
 
 int runUnguarded(const RunOptions& options, int& argc, char** argv) {
-  meshost::returnLargeBlocksWhenFreed();
+  meshost::setUpHostMemory();
   // Without a display the windows still work, on the offscreen platform.
   if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,14 +1,15 @@
 #include "meshost/ProcessMemory.h"
 
-#ifdef __GLIBC__
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
 namespace meshost {
 
-void returnLargeBlocksWhenFreed() {
-#ifdef __GLIBC__
+void setUpHostMemory() {
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }
 
