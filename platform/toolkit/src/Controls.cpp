@@ -343,17 +343,30 @@ void Frame::SetCaption(const std::string& caption) {
 namespace {
 
 // A row of a ListView: each cell's tool tip is its text, so that a text cut at the column's edge can
-// still be read whole. The row keeps its cells' texts itself, one QString each, and answers the text
-// and tool tip roles from them: a list of 100,000 rows made from waiting texts then takes them over
-// as they are, without a variant per cell and role in the item.
+// still be read whole. The row keeps its cells' texts itself, as the UTF-8 it was given, and makes
+// a QString of a cell only when the view asks for its text or tool tip: of a list of 100,000 rows
+// the view asks for the few it paints, so the rows are neither converted nor held twice.
 class ListRow final : public QTreeWidgetItem {
  public:
-  ListRow() = default;
-  explicit ListRow(QStringList cells) : m_cells(std::move(cells)) {}
+  static constexpr int Type = QTreeWidgetItem::UserType + 1;
+  explicit ListRow(ListView::Cells cells) : QTreeWidgetItem(Type), m_cells(std::move(cells)) {}
+
+  const std::string& cell(int column) const {
+    static const std::string blank;
+    return column >= 0 && static_cast<std::size_t>(column) < m_cells.size() ? m_cells[column] : blank;
+  }
+  // A row in a shown list tells the view of the change (announce); a hidden list lays its rows out
+  // afresh when it is shown, so it need not hear of each one.
+  void setCell(int column, std::string text, bool announce) {
+    if (m_cells.size() <= static_cast<std::size_t>(column)) m_cells.resize(column + 1);
+    m_cells[column] = std::move(text);
+    if (announce) emitDataChanged();
+  }
 
   QVariant data(int column, int role) const override {
     if (!isCellRole(role) && role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
-    return column >= 0 && column < m_cells.size() ? QVariant(m_cells[column]) : QVariant();
+    return column >= 0 && static_cast<std::size_t>(column) < m_cells.size() ? QVariant(qs(m_cells[column]))
+                                                                            : QVariant();
   }
 
   void setData(int column, int role, const QVariant& value) override {
@@ -361,14 +374,12 @@ class ListRow final : public QTreeWidgetItem {
       QTreeWidgetItem::setData(column, role, value);
       return;
     }
-    if (m_cells.size() <= column) m_cells.resize(column + 1);
-    m_cells[column] = value.toString();
-    emitDataChanged();
+    setCell(column, utf8(value.toString()), true);
   }
 
  private:
   static bool isCellRole(int role) { return role == Qt::DisplayRole || role == Qt::EditRole; }
-  QStringList m_cells;
+  ListView::Cells m_cells;
 };
 
 }  // namespace
@@ -415,35 +426,35 @@ void ListView::Clear() {
   clear();
 }
 
-std::int32_t ListView::AddRow(const std::string& text) {
-  const QString cell = qs(text);
+std::int32_t ListView::AddRow(std::string text) {
+  Cells cells;
+  cells.reserve(std::max(1, m_columns));  // room for the columns SetSubItem fills next
+  cells.push_back(std::move(text));
   if (!isVisible()) {
     // A hidden list keeps its new rows as texts and makes their items all at once (settle).
-    QStringList cells;
-    cells.reserve(std::max(1, m_columns));  // room for the columns SetSubItem fills next
-    cells.append(cell);
-    m_waiting.append(std::move(cells));
+    m_waiting.push_back(std::move(cells));
     return RowCount() - 1;
   }
   // The texts are set before the row joins the list, so that adding it is one insertion.
-  auto* item = new ListRow;
-  item->setText(0, cell);
+  auto* item = new ListRow(std::move(cells));
   addTopLevelItem(item);
   return RowCount() - 1;  // appended at the end: no search for it
 }
 
-void ListView::SetSubItem(std::int32_t index, std::int32_t column, const std::string& text) {
+void ListView::SetSubItem(std::int32_t index, std::int32_t column, std::string text) {
   if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  const QString cell = qs(text);
-  if (QStringList* cells = waiting(index)) {
-    if (cells->size() <= column) cells->resize(column + 1);
-    (*cells)[column] = cell;
+  if (Cells* cells = waiting(index)) {
+    if (cells->size() <= static_cast<std::size_t>(column)) cells->resize(column + 1);
+    (*cells)[column] = std::move(text);
     return;
   }
   QTreeWidgetItem* item = row(index);
-  // A hidden list lays its rows out afresh when it is shown, so it need not hear of each change.
+  if (item->type() == ListRow::Type) {
+    static_cast<ListRow*>(item)->setCell(column, std::move(text), isVisible());
+    return;
+  }
   const QSignalBlocker quiet(isVisible() ? nullptr : model());
-  item->setText(column, cell);
+  item->setText(column, qs(text));
 }
 
 std::int32_t ListView::RowCount() const {
@@ -452,9 +463,11 @@ std::int32_t ListView::RowCount() const {
 
 std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
   if (column < 0 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  if (const QStringList* cells = const_cast<ListView*>(this)->waiting(index))
-    return column < cells->size() ? utf8((*cells)[column]) : std::string();
-  return utf8(row(index)->text(column));
+  if (const Cells* cells = const_cast<ListView*>(this)->waiting(index))
+    return static_cast<std::size_t>(column) < cells->size() ? (*cells)[column] : std::string();
+  const QTreeWidgetItem* item = row(index);
+  if (item->type() == ListRow::Type) return static_cast<const ListRow*>(item)->cell(column);
+  return utf8(item->text(column));
 }
 
 std::int32_t ListView::SelectedRow() const {
@@ -484,15 +497,15 @@ void ListView::showEvent(QShowEvent* event) {
 }
 
 void ListView::settle() {
-  if (m_waiting.isEmpty()) return;
+  if (m_waiting.empty()) return;
   QList<QTreeWidgetItem*> items;
-  items.reserve(m_waiting.size());
-  for (QStringList& cells : std::exchange(m_waiting, {})) items.append(new ListRow(std::move(cells)));
+  items.reserve(static_cast<qsizetype>(m_waiting.size()));
+  for (Cells& cells : std::exchange(m_waiting, {})) items.append(new ListRow(std::move(cells)));
   addTopLevelItems(items);
 }
 
-QStringList* ListView::waiting(std::int32_t index) {
-  if (m_waiting.isEmpty()) return nullptr;
+ListView::Cells* ListView::waiting(std::int32_t index) {
+  if (m_waiting.empty()) return nullptr;
   const std::int32_t inserted = topLevelItemCount();
   if (index < inserted || index - inserted >= static_cast<std::int32_t>(m_waiting.size())) return nullptr;
   return &m_waiting[index - inserted];

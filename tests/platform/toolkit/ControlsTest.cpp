@@ -298,6 +298,11 @@ TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
   EXPECT_EQ(list.model()->index(6, 0).data(Qt::DisplayRole), QStringLiteral("shown"));
   EXPECT_EQ(list.model()->index(6, 1).data(Qt::ToolTipRole), QStringLiteral("cell 6"));
   EXPECT_EQ(list.RowText(6, 1), "cell 6");
+  // A cell the view or Qt's item calls change is the cell the list's own members read.
+  list.topLevelItem(3)->setText(1, QStringLiteral("原因 %1").arg(3));
+  EXPECT_EQ(list.RowText(3, 1), "原因 3");
+  list.SetSubItem(3, 1, "说明");
+  EXPECT_EQ(list.topLevelItem(3)->text(1), QStringLiteral("说明"));
   form->Hide();
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 class QLineEdit;
@@ -124,8 +125,11 @@ class ListView : public QTreeWidget {
   void SetColumnHeader(std::int32_t column, const std::string& header);
 
   void Clear();
-  std::int32_t AddRow(const std::string& text);  // appended at the end; returns its index
-  void SetSubItem(std::int32_t row, std::int32_t column, const std::string& text);  // column from 1
+  // Rows are made and read through these members only: each row is an item of the list's own kind,
+  // which holds its cells' texts. A text is taken over, not copied, when it is moved in.
+  using Cells = std::vector<std::string>;  // a row's texts, by column
+  std::int32_t AddRow(std::string text);   // appended at the end; returns its index
+  void SetSubItem(std::int32_t row, std::int32_t column, std::string text);  // column from 1
   std::int32_t RowCount() const;
   std::string RowText(std::int32_t row, std::int32_t column = 0) const;
   std::int32_t SelectedRow() const;  // -1 when none
@@ -141,10 +145,10 @@ class ListView : public QTreeWidget {
 
  private:
   QTreeWidgetItem* row(std::int32_t index) const;  // a row in the tree; outside raises 35600
-  QStringList* waiting(std::int32_t index);        // the cells of a waiting row, else nullptr
+  Cells* waiting(std::int32_t index);              // the cells of a waiting row, else nullptr
   void settle();                                   // the waiting rows join the tree
   std::int32_t m_columns = 0;
-  QList<QStringList> m_waiting;  // rows added while hidden, as their cells' texts
+  std::vector<Cells> m_waiting;  // rows added while hidden, as their cells' texts
 };
 
 }  // namespace toolkit
