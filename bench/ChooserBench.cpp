@@ -187,7 +187,7 @@ void BareTreeList(benchmark::State& state) {
   for (auto _ : state) showBareList(rows);
 }
 
-constexpr int Repetitions = 5;
+constexpr int Repetitions = 9;
 
 void settings(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)
