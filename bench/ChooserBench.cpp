@@ -110,14 +110,15 @@ void click(QWidget& window, const char* name) {
 // Showing the chooser on a dialog that has shown it once: the repetitions are interleaved with those
 // on the other catalogue, and each switch makes a new dialog, whose first chooser takes its memory
 // from the system. The untimed first show lets every timed one find the same heap.
-void ChooserShown(benchmark::State& state) {
-  Dialog& dialog = dialogFor(static_cast<int>(state.range(0)));
+void showAndCancel(Dialog& dialog) {
   whenChooserShown([](QWidget& chooser) { click(chooser, "cmdCancel"); });
   dialog.form->cmdReasonCode_Click();
-  for (auto _ : state) {
-    whenChooserShown([](QWidget& chooser) { click(chooser, "cmdCancel"); });
-    dialog.form->cmdReasonCode_Click();
-  }
+}
+
+void ChooserShown(benchmark::State& state) {
+  Dialog& dialog = dialogFor(static_cast<int>(state.range(0)));
+  showAndCancel(dialog);
+  for (auto _ : state) showAndCancel(dialog);
 }
 
 // Confirming row 0 (first) or the last row: the time from the chooser's OK until the dialog has

@@ -342,6 +342,16 @@ void Frame::SetCaption(const std::string& caption) {
 
 namespace {
 
+// A row's cell, or nullptr for a column it has no cell in.
+const std::string* cellOf(const ListView::Cells& cells, int column) {
+  return column >= 0 && static_cast<std::size_t>(column) < cells.size() ? &cells[column] : nullptr;
+}
+
+void putCell(ListView::Cells& cells, int column, std::string text) {
+  if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
+  cells[column] = std::move(text);
+}
+
 // A row of a ListView: each cell's tool tip is its text, so that a text cut at the column's edge can
 // still be read whole. The row keeps its cells' texts itself, as the UTF-8 it was given, and makes
 // a QString of a cell only when the view asks for its text or tool tip: of a list of 100,000 rows
@@ -351,22 +361,18 @@ class ListRow final : public QTreeWidgetItem {
   static constexpr int Type = QTreeWidgetItem::UserType + 1;
   explicit ListRow(ListView::Cells cells) : QTreeWidgetItem(Type), m_cells(std::move(cells)) {}
 
-  const std::string& cell(int column) const {
-    static const std::string blank;
-    return column >= 0 && static_cast<std::size_t>(column) < m_cells.size() ? m_cells[column] : blank;
-  }
+  const std::string* cell(int column) const { return cellOf(m_cells, column); }
   // A row in a shown list tells the view of the change (announce); a hidden list lays its rows out
   // afresh when it is shown, so it need not hear of each one.
   void setCell(int column, std::string text, bool announce) {
-    if (m_cells.size() <= static_cast<std::size_t>(column)) m_cells.resize(column + 1);
-    m_cells[column] = std::move(text);
+    putCell(m_cells, column, std::move(text));
     if (announce) emitDataChanged();
   }
 
   QVariant data(int column, int role) const override {
     if (!isCellRole(role) && role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
-    return column >= 0 && static_cast<std::size_t>(column) < m_cells.size() ? QVariant(qs(m_cells[column]))
-                                                                            : QVariant();
+    const std::string* text = cell(column);
+    return text ? QVariant(qs(*text)) : QVariant();
   }
 
   void setData(int column, int role, const QVariant& value) override {
@@ -444,8 +450,7 @@ std::int32_t ListView::AddRow(std::string text) {
 void ListView::SetSubItem(std::int32_t index, std::int32_t column, std::string text) {
   if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
   if (Cells* cells = waiting(index)) {
-    if (cells->size() <= static_cast<std::size_t>(column)) cells->resize(column + 1);
-    (*cells)[column] = std::move(text);
+    putCell(*cells, column, std::move(text));
     return;
   }
   QTreeWidgetItem* item = row(index);
@@ -463,11 +468,15 @@ std::int32_t ListView::RowCount() const {
 
 std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
   if (column < 0 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  if (const Cells* cells = const_cast<ListView*>(this)->waiting(index))
-    return static_cast<std::size_t>(column) < cells->size() ? (*cells)[column] : std::string();
-  const QTreeWidgetItem* item = row(index);
-  if (item->type() == ListRow::Type) return static_cast<const ListRow*>(item)->cell(column);
-  return utf8(item->text(column));
+  const std::string* text = nullptr;
+  if (const Cells* cells = const_cast<ListView*>(this)->waiting(index)) {
+    text = cellOf(*cells, column);
+  } else {
+    const QTreeWidgetItem* item = row(index);
+    if (item->type() != ListRow::Type) return utf8(item->text(column));
+    text = static_cast<const ListRow*>(item)->cell(column);
+  }
+  return text ? *text : std::string();
 }
 
 std::int32_t ListView::SelectedRow() const {
