@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "meshost/ProcessMemory.h"
 
@@ -40,6 +41,27 @@ TEST(ProcessMemory, LargeBlocksAreMappedAlsoAfterOneWasFreed) {
     EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "the second block came from the heap";
     touch(block);
     EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+  }
+}
+
+// Many rows freed at once (a chooser closing) stay in the heap for the next show instead of being
+// given back to the system and faulted in again.
+TEST(ProcessMemory, FreedRowsStayInTheHeap) {
+  if constexpr (!GlibcAllocator) {
+    GTEST_SKIP() << "glibc's allocator is not the one in use";
+  } else {
+    meshost::setUpHostMemory();
+    constexpr std::size_t Row = 4096;  // beyond the per-thread caches, below the mapped size
+    constexpr int Rows = 2048;         // 8 MiB
+    std::vector<void*> rows(Rows);
+    for (void*& row : rows) {
+      row = malloc(Row);
+      ASSERT_NE(row, nullptr);
+      static_cast<volatile char*>(row)[0] = 1;
+    }
+    const std::size_t heapBefore = mallinfo2().arena;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) free(*row);
+    EXPECT_GE(mallinfo2().arena + Row * Rows / 8, heapBefore) << "the freed rows were given back";
   }
 }
 
