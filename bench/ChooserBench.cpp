@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +56,9 @@ void fillCatalogue(int n) {
 }
 
 // A workstation with the rule's dialog loaded and initialised on n codes, as PreExecute leaves it.
+// Each dialog has a workstation and site database of its own; the rule's module-level references
+// are process-wide, so a dialog keeps the ones it was built with and puts them back in place before
+// it is used.
 struct Dialog {
   std::unique_ptr<test_support::RuleWorkstation> station;
   com::Ref<frmMain> form;
@@ -68,26 +72,51 @@ struct Dialog {
     form = com::make<frmMain>();
     form->Load();
     if (!form->Init()) throw std::runtime_error("the dialog refused LOT-A001");
+    keep();
   }
   ~Dialog() {
+    use();
     form->Unload();
     form = nullptr;
     gRecordset = nullptr;
     gTranslator = nullptr;
   }
+  void use() const {
+    gFWObjects = m_objects;
+    gIniFile = m_ini;
+    gLogFile = m_log;
+    gMesDb = m_database;
+    gRecordset = m_reasons;
+    gTranslator = m_translator;
+  }
+
+ private:
+  void keep() {
+    m_objects = gFWObjects;
+    m_ini = gIniFile;
+    m_log = gLogFile;
+    m_database = gMesDb;
+    m_reasons = gRecordset;
+    m_translator = gTranslator;
+  }
+  com::Ref<host::FwObjects> m_objects;
+  com::Ref<host::IniReader> m_ini;
+  com::Ref<host::LogWriter> m_log;
+  com::Ref<host::MesDatabase> m_database;
+  com::Ref<ado::Recordset> m_reasons;
+  com::Ref<host::CaptionTranslator> m_translator;
 };
 
-// One dialog at a time: the one on n codes, made when first asked for.
-std::unique_ptr<Dialog> currentDialog;
-int currentCodes = 0;
+// The dialogs on 100,000 and 200,000 codes, each made when first asked for and kept: the
+// repetitions of the benchmarks on either take turns without building a dialog in between, so that
+// the two sizes are timed close together and a change of the machine's speed falls on both alike.
+std::map<int, std::unique_ptr<Dialog>> dialogs;
 
 Dialog& dialogFor(int n) {
-  if (!currentDialog || currentCodes != n) {
-    currentDialog.reset();
-    currentDialog = std::make_unique<Dialog>(n);
-    currentCodes = n;
-  }
-  return *currentDialog;
+  std::unique_ptr<Dialog>& dialog = dialogs[n];
+  if (!dialog) dialog = std::make_unique<Dialog>(n);
+  dialog->use();
+  return *dialog;
 }
 
 // Runs act on the chooser once it is shown and has painted (from inside its modal loop).
@@ -108,8 +137,9 @@ void click(QWidget& window, const char* name) {
 }
 
 // Showing the chooser on a dialog that has shown it once: the repetitions are interleaved with those
-// on the other catalogue, and each switch makes a new dialog, whose first chooser takes its memory
-// from the system. The untimed first show lets every timed one find the same heap.
+// on the other catalogue, whose chooser leaves the heap sized for its own rows, and a new dialog's
+// first chooser takes its memory from the system. The untimed first show lets every timed one find
+// the same heap.
 void showAndCancel(Dialog& dialog) {
   whenChooserShown([](QWidget& chooser) { click(chooser, "cmdCancel"); });
   dialog.form->cmdReasonCode_Click();
@@ -124,8 +154,8 @@ void ChooserShown(benchmark::State& state) {
 // Confirming row 0 (first) or the last row: the time from the chooser's OK until the dialog has
 // taken that code and the chooser is gone. Showing the chooser is the same for both and is left out
 // of the timing, so that its run-to-run spread does not hide the difference between the two. The
-// repetitions are interleaved with the other benchmarks, which make dialogs of their own: one
-// confirmation untimed first, so that what a new dialog does once falls on neither of the two.
+// repetitions are interleaved with the other benchmarks, which use the other dialog: one
+// confirmation untimed first, so that what a dialog does once falls on neither of the two.
 void confirmOnce(Dialog& dialog, bool last, const std::function<void()>& beforeOK) {
   dialog.form->cboReasonCode->SetListIndex(-1);
   whenChooserShown([last, beforeOK](QWidget& chooser) {
@@ -215,7 +245,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::PairedReport report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  currentDialog.reset();
+  // The dialogs go in turn, each with its own references in place.
+  while (!dialogs.empty()) dialogs.erase(dialogs.begin());
   benchmark::Shutdown();
 
   const double floor = report.ms("BareTreeList");
