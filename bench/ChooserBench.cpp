@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "PairedReport.h"
@@ -55,13 +56,24 @@ void fillCatalogue(int n) {
   QSqlDatabase::removeDatabase(QStringLiteral("catalogue"));
 }
 
+// The rule's module-level references, process-wide, as one tuple of references to them; References
+// holds their values.
+auto moduleReferences() {
+  return std::tie(gFWObjects, gIniFile, gLogFile, gMesDb, gRecordset, gTranslator);
+}
+template <class... T>
+std::tuple<T...> valuesOf(const std::tuple<T&...>& references) {
+  return references;
+}
+using References = decltype(valuesOf(moduleReferences()));
+
 // A workstation with the rule's dialog loaded and initialised on n codes, as PreExecute leaves it.
-// Each dialog has a workstation and site database of its own; the rule's module-level references
-// are process-wide, so a dialog keeps the ones it was built with and puts them back in place before
-// it is used.
+// Each dialog has a workstation and site database of its own, and keeps the module-level references
+// it was built with, to put them back in place before it is used.
 struct Dialog {
   std::unique_ptr<test_support::RuleWorkstation> station;
   com::Ref<frmMain> form;
+  References references;
   explicit Dialog(int n) {
     station = std::make_unique<test_support::RuleWorkstation>(
         test_support::WorkstationOptions{.captionFiles = true});
@@ -72,7 +84,7 @@ struct Dialog {
     form = com::make<frmMain>();
     form->Load();
     if (!form->Init()) throw std::runtime_error("the dialog refused LOT-A001");
-    keep();
+    references = moduleReferences();
   }
   ~Dialog() {
     use();
@@ -81,30 +93,7 @@ struct Dialog {
     gRecordset = nullptr;
     gTranslator = nullptr;
   }
-  void use() const {
-    gFWObjects = m_objects;
-    gIniFile = m_ini;
-    gLogFile = m_log;
-    gMesDb = m_database;
-    gRecordset = m_reasons;
-    gTranslator = m_translator;
-  }
-
- private:
-  void keep() {
-    m_objects = gFWObjects;
-    m_ini = gIniFile;
-    m_log = gLogFile;
-    m_database = gMesDb;
-    m_reasons = gRecordset;
-    m_translator = gTranslator;
-  }
-  com::Ref<host::FwObjects> m_objects;
-  com::Ref<host::IniReader> m_ini;
-  com::Ref<host::LogWriter> m_log;
-  com::Ref<host::MesDatabase> m_database;
-  com::Ref<ado::Recordset> m_reasons;
-  com::Ref<host::CaptionTranslator> m_translator;
+  void use() const { moduleReferences() = references; }
 };
 
 // The dialogs on 100,000 and 200,000 codes, each made when first asked for and kept: the
