@@ -234,8 +234,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::PairedReport report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  // The dialogs go in turn, each with its own references in place.
-  while (!dialogs.empty()) dialogs.erase(dialogs.begin());
+  dialogs.clear();  // each dialog puts its own references back as it goes
   benchmark::Shutdown();
 
   const double floor = report.ms("BareTreeList");
