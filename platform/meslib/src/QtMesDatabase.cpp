@@ -8,8 +8,11 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,8 +30,22 @@ namespace {
 constexpr std::int32_t kConnectionClosed = 3704;
 // Runs of a statement outside a transaction that a concurrent statement got in the way of.
 constexpr int kConflictAttempts = 3;
+// The wait before the second run; it doubles for each run after that.
+constexpr std::chrono::milliseconds kFirstConflictWait{25};
 // Prepared statements kept per connection; the component runs a few dozen different texts.
 constexpr std::size_t kPreparedKept = 256;
+
+// Waits before a statement that lost a conflict is run again. The server ended it so that the
+// other connection can go on; run again at once, it takes back the rows the other connection was
+// woken for before that connection runs, and the same deadlock forms again. The wait is drawn
+// between one and two times the attempt's step, so that connections that lost together do not
+// come back together.
+void waitBeforeRunningAgain(int attempt) {
+  thread_local std::minstd_rand draw{std::random_device{}()};
+  const auto step = kFirstConflictWait * (1 << (attempt - 1));
+  std::uniform_int_distribution<long long> within(step.count(), 2 * step.count());
+  std::this_thread::sleep_for(std::chrono::milliseconds(within(draw)));
+}
 
 std::string uniqueConnectionName() {
   static std::atomic<unsigned long long> next{0};
@@ -227,6 +244,7 @@ QSqlQuery& QtMesDatabase::execute(const std::string& statement, const host::Valu
     }
     diagnostic(std::string(operation) + ": run again after a conflict with another connection (" +
                m_dialect->errorText(error) + "); statement: " + statement);
+    waitBeforeRunningAgain(attempt);
   }
 }
 
