@@ -58,11 +58,15 @@ class SlowSurvivor {
       : m_watcher(std::move(watcher)), m_survivor(static_cast<pid_t>(survivor)), m_victim(victim) {
     m_thread = std::thread([this] { run(); });
   }
-  ~SlowSurvivor() {
+  ~SlowSurvivor() { finish(); }
+  // Ends the watch and lets the survivor go on, if it is held.
+  void finish() {
+    if (!m_thread.joinable()) return;
     m_done = true;
     m_thread.join();
     ::kill(m_survivor, SIGCONT);
   }
+  // Both are read after finish().
   int stops() const { return m_stops; }
   const std::string& failure() const { return m_failure; }
 
@@ -159,6 +163,7 @@ Outcome deadlock(SiteDatabaseFile& file, bool inTransaction, bool slowSurvivor =
         failureOf([&] { db->ExecuteSql("UPDATE PAIR SET V = V + 1 WHERE ID IN (1, 2)", {}, 0); });
     if (inTransaction) db->RollbackTrans();
     if (slow) {
+      slow->finish();
       EXPECT_EQ(slow->failure(), "");
       EXPECT_GE(slow->stops(), 1);  // the survivor was held up at least once
     }
