@@ -97,6 +97,14 @@ bool isControlName(const QString& name) {
   return !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
 }
 
+// A font as the dump gives it: families, size and style.
+QJsonObject describe(const QFont& font) {
+  return QJsonObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
+                     {QStringLiteral("pointSize"), font.pointSizeF()},
+                     {QStringLiteral("bold"), font.bold()},
+                     {QStringLiteral("italic"), font.italic()}};
+}
+
 QJsonObject describe(QWidget& w, QWidget& window, QWidget& parent) {
   QJsonObject o;
   o[QStringLiteral("name")] = w.objectName();
@@ -110,14 +118,8 @@ QJsonObject describe(QWidget& w, QWidget& window, QWidget& parent) {
   o[QStringLiteral("height")] = toTwips(w.height());
   o[QStringLiteral("visible")] = w.isVisibleTo(&window);
   o[QStringLiteral("enabled")] = w.isEnabled();
-  // A font of the control's own (one that differs from the window's): families, size and style.
-  if (const QFont font = w.font(); font != window.font()) {
-    o[QStringLiteral("font")] =
-        QJsonObject{{QStringLiteral("families"), QJsonArray::fromStringList(font.families())},
-                    {QStringLiteral("pointSize"), font.pointSizeF()},
-                    {QStringLiteral("bold"), font.bold()},
-                    {QStringLiteral("italic"), font.italic()}};
-  }
+  // A font of the control's own (one that differs from the window's).
+  if (const QFont font = w.font(); font != window.font()) o[QStringLiteral("font")] = describe(font);
   bool readOnly = false;
   QString text;
   if (auto* label = qobject_cast<Label*>(&w)) {
@@ -584,6 +586,7 @@ void ScriptedOperator::dump(const ScriptStep& step, QWidget& window) {
   root[QStringLiteral("caption")] = window.windowTitle();
   root[QStringLiteral("width")] = toTwips(window.width());
   root[QStringLiteral("height")] = toTwips(window.height());
+  root[QStringLiteral("font")] = describe(window.font());
   QJsonArray controls;
   collect(window, window, window, controls);
   root[QStringLiteral("controls")] = controls;
