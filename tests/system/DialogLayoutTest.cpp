@@ -94,6 +94,12 @@ TEST(DialogLayout, DumpMatchesTheControlTable) {
   EXPECT_FALSE(dumped.at("cmdReasonCode")["graphical"].toBool());
   EXPECT_TRUE(dumped.at("txtComments")["multiLine"].toBool());
   EXPECT_EQ(dumped.at("txtComments")["maxLength"].toInt(), 255);
+  // The dialog is in the family for simplified Chinese that the host makes the application's
+  // default font (the one scripts/setup installs), set by the time the rule builds the dialog.
+  const QJsonArray families = root["font"].toObject()["families"].toArray();
+  ASSERT_FALSE(families.isEmpty());
+  EXPECT_EQ(families.first().toString().toStdString(), "WenQuanYi Micro Hei")
+      << QJsonDocument(families).toJson().toStdString();
 }
 
 }  // namespace

@@ -162,8 +162,10 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
     }
   }
 
+  // The font configuration loads while the application starts, the host connects to its site and
+  // the rule prepares its first form, which waits for it.
+  toolkit::FontPreload fonts;
   QApplication app(argc, argv);
-  toolkit::initApplicationFonts();
 
   std::unique_ptr<Host> host;
   try {

@@ -1,11 +1,33 @@
 #include "toolkit/Fonts.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QStringList>
 
 namespace toolkit {
+
+namespace {
+
+FontPreload* runningPreload = nullptr;   // the preload the application's fonts wait for
+QPointer<QCoreApplication> fontsSetFor;  // the application whose fonts are set
+
+// Lets the thread run on any core the process may use except `cpu`; leaves it be when there is no
+// other.
+void keepOffCpu(std::thread& thread, int cpu) {
+  cpu_set_t allowed;
+  if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  CPU_CLR(cpu, &allowed);
+  pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
+
+}  // namespace
 
 std::string chineseFontFamily() {
   const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
@@ -20,11 +42,17 @@ std::string chineseFontFamily() {
 }
 
 void initApplicationFonts() {
+  if (runningPreload) runningPreload->wait();
+  fontsSetFor = QCoreApplication::instance();
   const std::string family = chineseFontFamily();
   if (family.empty()) return;
   QFont font = QApplication::font();
   font.setFamilies({QString::fromStdString(family), font.family()});
   QApplication::setFont(font);
+}
+
+void ensureApplicationFonts() {
+  if (!fontsSetFor || fontsSetFor != QCoreApplication::instance()) initApplicationFonts();
 }
 
 bool hasChineseFont() {
@@ -34,6 +62,23 @@ bool hasChineseFont() {
   for (const QChar ch : sample)
     if (!metrics.inFont(ch)) return false;
   return true;
+}
+
+FontPreload::FontPreload() {
+  const int callerCpu = sched_getcpu();
+  // FcInit makes the loaded configuration the current one, which Qt's font database then uses.
+  m_thread = std::thread([] { FcInit(); });
+  keepOffCpu(m_thread, callerCpu);
+  runningPreload = this;
+}
+
+FontPreload::~FontPreload() {
+  wait();
+  if (runningPreload == this) runningPreload = nullptr;
+}
+
+void FontPreload::wait() {
+  if (m_thread.joinable()) m_thread.join();
 }
 
 }  // namespace toolkit

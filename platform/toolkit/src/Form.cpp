@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "com/Failure.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/Twips.h"
 
 namespace toolkit {
@@ -51,6 +52,7 @@ Form::~Form() {
 
 void Form::Load() {
   if (m_window) return;
+  ensureApplicationFonts();
   const FormStyle style = Style();
   auto* window = new FormWindow(style.controlBox);
   Qt::WindowFlags flags =

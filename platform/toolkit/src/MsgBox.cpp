@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/Fonts.h"
+
 namespace toolkit {
 
 namespace {
@@ -47,6 +49,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsOf(int style) {
 }  // namespace
 
 int msgBox(const std::string& text, int style, const std::string& caption) {
+  ensureApplicationFonts();
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = QApplication::activeWindow();
   QMessageBox box(owner);

@@ -17,5 +17,15 @@ TEST(Fonts, ASimplifiedChineseFontIsFoundAndIsTheDefault) {
       << "initApplicationFonts makes it the application default";
 }
 
+// A program that ends before its first form (a host whose site cannot be opened) drops a preload it
+// never waited for; the fonts set while one runs wait for it and come out the same.
+TEST(Fonts, APreloadIsWaitedForWhenTheFontsAreSetAndWhenItGoes) {
+  { FontPreload unused; }
+  FontPreload preload;
+  initApplicationFonts();
+  EXPECT_TRUE(QApplication::font().families().contains(QString::fromStdString(chineseFontFamily())));
+  EXPECT_TRUE(hasChineseFont());
+}
+
 }  // namespace
 }  // namespace toolkit
