@@ -52,7 +52,7 @@ void initApplicationFonts() {
 }
 
 void ensureApplicationFonts() {
-  if (!fontsSetFor || fontsSetFor != QCoreApplication::instance()) initApplicationFonts();
+  if (fontsSetFor != QCoreApplication::instance()) initApplicationFonts();
 }
 
 bool hasChineseFont() {

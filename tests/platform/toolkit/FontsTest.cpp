@@ -18,8 +18,8 @@ TEST(Fonts, ASimplifiedChineseFontIsFoundAndIsTheDefault) {
 }
 
 // A program that ends before its first form (a host whose site cannot be opened) drops a preload it
-// never waited for; the fonts set while one runs wait for it and come out the same.
-TEST(Fonts, APreloadIsWaitedForWhenTheFontsAreSetAndWhenItGoes) {
+// never waited for, which must not end the program; fonts set while a preload runs come out the same.
+TEST(Fonts, AnUnwaitedPreloadIsJoinedAndFontsSetWhileOneRunsAreTheSame) {
   { FontPreload unused; }
   FontPreload preload;
   initApplicationFonts();
