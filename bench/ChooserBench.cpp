@@ -25,9 +25,9 @@
 #include "RuleWorkstation.h"
 #include "ado/Recordset.h"
 #include "dialog/frmMain.h"
-#include "meshost/ProcessMemory.h"
+#include "hostobjects/ProcessMemory.h"
 #include "meslib/MesLibrary.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Fonts.h"
 

@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "SiteDatabaseFile.h"
-#include "meshost/Host.h"
-#include "meshost/HostObjects.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/Host.h"
+#include "hostobjects/HostObjects.h"
+#include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
+#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
 #include "records/modOrvane.h"
-#include "rule/ModuleReferences.h"
 
 namespace {
 

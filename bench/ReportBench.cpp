@@ -15,7 +15,7 @@
 
 #include "PairedReport.h"
 #include "SiteDatabaseFile.h"
-#include "meshost/CancellationReport.h"
+#include "cancellations/CancellationReport.h"
 #include "meslib/MesLibrary.h"
 
 namespace {

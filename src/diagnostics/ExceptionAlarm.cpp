@@ -1,6 +1,6 @@
 #include "diagnostics/ExceptionAlarm.h"
 
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace diagnostics {
 

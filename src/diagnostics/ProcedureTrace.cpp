@@ -3,7 +3,7 @@
 #include "com/Strings.h"
 #include "diagnostics/AppInfo.h"
 #include "diagnostics/ExceptionAlarm.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace diagnostics {
 

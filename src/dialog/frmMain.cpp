@@ -11,7 +11,7 @@
 #include "diagnostics/AppInfo.h"
 #include "diagnostics/TracedProcedure.h"
 #include "dialog/ButtonPictures.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 #include "toolkit/Events.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MsgBox.h"

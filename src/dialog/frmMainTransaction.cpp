@@ -23,9 +23,9 @@
 #include "host/FwComment.h"
 #include "host/FwLot.h"
 #include "host/FwStep.h"
+#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
 #include "records/modOrvane.h"
-#include "rule/ModuleReferences.h"
 #include "toolkit/MsgBox.h"
 
 using diagnostics::TracedProcedure;

@@ -4,7 +4,7 @@
 
 #include "com/Strings.h"
 #include "host/CaptionTranslator.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 #include "toolkit/Events.h"
 #include "toolkit/MsgBox.h"
 #include "toolkit/Twips.h"

@@ -8,8 +8,8 @@
 #include "diagnostics/TracedProcedure.h"
 #include "host/CaptionTranslator.h"
 #include "host/MesDatabase.h"
+#include "module/ModuleReferences.h"
 #include "reasons/frmReasonCode.h"
-#include "rule/ModuleReferences.h"
 #include "toolkit/MsgBox.h"
 
 using diagnostics::TracedProcedure;

@@ -1,4 +1,4 @@
-#include "modFwUtility.h"
+#include "records/modFwUtility.h"
 
 #include <cstdint>
 

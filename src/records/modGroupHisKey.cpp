@@ -1,4 +1,4 @@
-#include "modGroupHisKey.h"
+#include "records/modGroupHisKey.h"
 
 #include <array>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "com/Failure.h"
 #include "com/Strings.h"
 #include "diagnostics/TracedProcedure.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 using diagnostics::TracedProcedure;
 

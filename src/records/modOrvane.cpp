@@ -1,4 +1,4 @@
-#include "modOrvane.h"
+#include "records/modOrvane.h"
 
 #include <cstdint>
 
@@ -10,8 +10,8 @@
 #include "host/FwAttributes.h"
 #include "host/FwRule.h"
 #include "host/FwRules.h"
+#include "module/ModuleReferences.h"
 #include "records/modFwUtility.h"
-#include "rule/ModuleReferences.h"
 
 using diagnostics::TracedProcedure;
 

@@ -3,9 +3,9 @@
 
 #include "diagnostics/AppInfo.h"
 #include "meslib/MesLibrary.h"
+#include "module/ModuleReferences.h"
 #include "rule/ComponentModule.h"
 #include "rule/LanguageNumber.h"
-#include "rule/ModuleReferences.h"
 #include "rule/StatusBarSetup.h"
 #include "toolkit/MsgBox.h"
 

@@ -1,5 +1,5 @@
 // RuleInstance and the interface language: applying a language and the language button's click.
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 #include "rule/RuleInstance.h"
 
 using diagnostics::SkipFailure;

@@ -1,7 +1,7 @@
 // RuleInstance and the lot information panel: its set-up inside Execute and its three events.
 #include "com/Loader.h"
 #include "host/ParmQuery.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 #include "rule/RuleInstance.h"
 
 using diagnostics::TracedProcedure;

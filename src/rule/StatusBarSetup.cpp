@@ -2,8 +2,8 @@
 
 #include "com/Strings.h"
 #include "diagnostics/AppInfo.h"
+#include "module/ModuleReferences.h"
 #include "records/modOrvane.h"
-#include "rule/ModuleReferences.h"
 
 void SetupStatusBar(toolkit::StatusBar& statusBar) {
   using toolkit::StatusPanel;

@@ -15,13 +15,13 @@
 #include "diagnostics/ExceptionAlarm.h"
 #include "diagnostics/ProcedureTrace.h"
 #include "diagnostics/TracedProcedure.h"
-#include "meshost/Host.h"
-#include "meshost/HostObjects.h"
-#include "meshost/LogFile.h"
-#include "meshost/LotStore.h"
-#include "meshost/MessageBus.h"
+#include "hostobjects/Host.h"
+#include "hostobjects/HostObjects.h"
+#include "hostobjects/LogFile.h"
+#include "hostobjects/MessageBus.h"
 #include "meslib/MesLibrary.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
+#include "sitestore/LotStore.h"
 
 namespace {
 

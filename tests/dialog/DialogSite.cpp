@@ -1,6 +1,6 @@
 #include "DialogSite.h"
 
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace dialog_test {
 

@@ -13,7 +13,7 @@
 #include "RuleWorkstation.h"
 #include "com/Ref.h"
 #include "dialog/frmMain.h"
-#include "meshost/Host.h"
+#include "hostobjects/Host.h"
 
 namespace dialog_test {
 

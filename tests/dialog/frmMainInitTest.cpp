@@ -7,7 +7,7 @@
 #include <string>
 
 #include "DialogSite.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace dialog_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "com/ComObject.h"
 #include "com/Failure.h"
 #include "host/MesDatabase.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace dialog_test {
 namespace {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "meshost/LogFile.h"
+#include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace reasons_test {
 

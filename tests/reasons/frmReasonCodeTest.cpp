@@ -18,9 +18,9 @@
 #include "ReasonTestForm.h"
 #include "com/ComObject.h"
 #include "meslib/MesLibrary.h"
+#include "module/ModuleReferences.h"
 #include "reasons/frmReasonCode.h"
 #include "reasons/modMain.h"
-#include "rule/ModuleReferences.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Twips.h"
 

@@ -8,8 +8,8 @@
 #include "ForwardingMesDatabase.h"
 #include "ReasonCatalogue.h"
 #include "ReasonTestForm.h"
+#include "module/ModuleReferences.h"
 #include "reasons/modMain.h"
-#include "rule/ModuleReferences.h"
 
 namespace reasons_test {
 namespace {

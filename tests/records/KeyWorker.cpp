@@ -9,9 +9,9 @@
 #include <string>
 
 #include "RecordsSite.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/LogFile.h"
+#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
-#include "rule/ModuleReferences.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

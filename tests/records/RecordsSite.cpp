@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "meshost/HostClient.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/HostClient.h"
+#include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
+#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
-#include "rule/ModuleReferences.h"
 
 namespace records_test {
 

@@ -16,9 +16,9 @@
 #include "com/Ref.h"
 #include "host/FwObjects.h"
 #include "host/MesDatabase.h"
-#include "meshost/Host.h"
-#include "meshost/HostObjects.h"
-#include "meshost/LotStore.h"
+#include "hostobjects/Host.h"
+#include "hostobjects/HostObjects.h"
+#include "sitestore/LotStore.h"
 
 namespace records_test {
 

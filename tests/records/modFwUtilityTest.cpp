@@ -5,7 +5,7 @@
 
 #include "LotWithFailingCall.h"
 #include "RecordsSite.h"
-#include "meshost/HostAttributes.h"
+#include "hostobjects/HostAttributes.h"
 #include "records/modFwUtility.h"
 
 namespace records_test {

@@ -16,9 +16,9 @@
 #include "ado/Recordset.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/LogFile.h"
+#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
-#include "rule/ModuleReferences.h"
 #include "rule/RuleInstance.h"
 
 extern char** environ;

@@ -6,10 +6,10 @@
 
 #include "LotWithFailingCall.h"
 #include "RecordsSite.h"
-#include "meshost/HostAttributes.h"
-#include "meshost/SiteLotStatus.h"
+#include "cancellations/SiteLotStatus.h"
+#include "hostobjects/HostAttributes.h"
+#include "module/ModuleReferences.h"
 #include "records/modOrvane.h"
-#include "rule/ModuleReferences.h"
 
 namespace records_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "com/ComObject.h"
-#include "meshost/IniFile.h"
-#include "rule/ModuleReferences.h"
+#include "hostobjects/IniFile.h"
+#include "module/ModuleReferences.h"
 #include "rule/RuleInstance.h"
 
 namespace {

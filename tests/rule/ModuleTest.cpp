@@ -11,10 +11,10 @@
 #include "com/Loader.h"
 #include "com/Registry.h"
 #include "host/IRule.h"
-#include "meshost/HostObjects.h"
-#include "meshost/IniFile.h"
-#include "meshost/LogFile.h"
-#include "meshost/MessageBus.h"
+#include "hostobjects/HostObjects.h"
+#include "hostobjects/IniFile.h"
+#include "hostobjects/LogFile.h"
+#include "hostobjects/MessageBus.h"
 #include "meslib/MesLibrary.h"
 
 namespace {

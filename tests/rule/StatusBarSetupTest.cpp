@@ -8,8 +8,8 @@
 
 #include "RuleFixture.h"
 #include "dialog/frmMain.h"
-#include "meshost/IniFile.h"
-#include "rule/ModuleReferences.h"
+#include "hostobjects/IniFile.h"
+#include "module/ModuleReferences.h"
 #include "rule/StatusBarSetup.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "meshost/HostObjects.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/HostObjects.h"
+#include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
-#include "rule/ModuleReferences.h"
+#include "module/ModuleReferences.h"
 
 namespace test_support {
 

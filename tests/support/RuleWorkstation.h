@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SiteDatabaseFile.h"
-#include "meshost/Host.h"
+#include "hostobjects/Host.h"
 
 namespace test_support {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "SystemSite.h"
-#include "meshost/ReportFormats.h"
+#include "cancellations/ReportFormats.h"
 
 using namespace system_test;
 

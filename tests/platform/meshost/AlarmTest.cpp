@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ConnectedDatabase.h"
-#include "meshost/AlarmMessage.h"
-#include "meshost/AlarmStore.h"
+#include "alarms/AlarmMessage.h"
+#include "alarms/AlarmStore.h"
 
 namespace {
 

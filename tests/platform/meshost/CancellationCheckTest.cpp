@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ConnectedDatabase.h"
-#include "meshost/CancellationCheck.h"
-#include "meshost/LotStore.h"
+#include "cancellations/CancellationCheck.h"
+#include "sitestore/LotStore.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "ConnectedDatabase.h"
-#include "meshost/CancellationReport.h"
-#include "meshost/LotStore.h"
+#include "cancellations/CancellationReport.h"
+#include "sitestore/LotStore.h"
 
 namespace {
 

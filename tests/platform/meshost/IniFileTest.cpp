@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "com/Failure.h"
-#include "meshost/IniFile.h"
+#include "hostobjects/IniFile.h"
 
 namespace {
 

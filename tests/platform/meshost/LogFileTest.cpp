@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "com/Failure.h"
-#include "meshost/LogFile.h"
+#include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "com/Failure.h"
-#include "meshost/MessageBus.h"
+#include "hostobjects/MessageBus.h"
 #include "meslib/MesLibrary.h"
 
 namespace {

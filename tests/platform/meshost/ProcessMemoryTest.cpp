@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "meshost/ProcessMemory.h"
+#include "hostobjects/ProcessMemory.h"
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "meshost/ReportFormats.h"
+#include "cancellations/ReportFormats.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meshost/SqlScript.h"
+#include "sitestore/SqlScript.h"
 
 namespace {
 

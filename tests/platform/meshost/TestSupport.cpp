@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "com/Ref.h"
-#include "meshost/SqlScript.h"
+#include "sitestore/SqlScript.h"
 
 namespace meshost_test {
 

@@ -118,4 +118,10 @@ inline std::string repeat(char c, std::size_t n) {
   return std::string(n, c);
 }
 
+// s made safe to print on a terminal: control characters (C0, DEL and the C1 range) shown escaped
+// (\n, \r, \t, \xHH, \u0080-\u009F), so that a stored or received text cannot move the cursor,
+// recolour or retitle the terminal, or fake lines of what is printed. Everything else, Chinese
+// text included, is kept as it is.
+std::string terminalSafe(std::string_view s);
+
 }  // namespace com::text

@@ -1,0 +1,91 @@
+// CancellationCheck: tells, from what the host store and the site tables hold about a lot, a
+// consistent cancel-scrap from one that a host killed in the middle of OK left half-done. It only
+// reads. Reconcile (meshost/Reconcile.h) completes what it finds half-done; a cancellation report
+// can show the same verdict per lot and per press.
+//
+// One press of OK on the cancel-scrap dialog writes, under one group history key, in this order:
+//   1  the WIP history record (FW_WIP_HISTORY, rule "OV_CancelScrap")
+//   2  the reason row (MES_TXN_REASON)
+//   3  Lot_Scrap = "N" (FW_LOT_ATTRIBUTE, with its change in FW_ATTRIBUTE_HISTORY)
+//   4  the lot's active MES_SCRAP rows cancelled under the key (one database transaction)
+//   5  the site lot status (MES_LOT_INFO)
+// Each of them is durable on its own. A press that stopped after 1 or 2 leaves the lot scrapped:
+// that is what a failed press leaves, consistent, and the lot can be cancelled by a new press. A
+// press that lost a race to another workstation's (its step 4 found the rows cancelled under the
+// other key) is consistent as well. What a stop after 3 or 4 leaves is half-done.
+//
+// Which press a half-done cancellation belongs to: the lot's latest press whose Lot_Scrap change to
+// "N" is tied to its WIP history record (FW_ATTRIBUTE_HISTORY.HISTORY_ID), else (Lot_Scrap changed
+// without such a tie) the latest press with its reason row, since a press reaches step 3 only after
+// step 2. The cancellation of a lot whose rows are all cancelled:
+// the latest press whose key the rows carry, else (a lot without scrap rows) the latest press with
+// its reason row. The status counts as written since the press when MES_LOT_INFO.ModifyDate is not
+// earlier than the press's WIP history time (both "YYYY-MM-DD HH:MM:SS" server times).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sitestore/LotStore.h"
+
+namespace meshost {
+
+inline constexpr const char* CancelScrapRuleName = "OV_CancelScrap";
+
+// The records of one press of OK, tied by its group history key.
+struct CancelPress {
+  WipHistoryRecord history;      // key, user and time of the press
+  bool reasonRow = false;        // a MES_TXN_REASON row carries the key
+  bool lotScrapChanged = false;  // the press changed Lot_Scrap to "N" (a change tied to its record)
+  int scrapRowsCancelled = 0;    // MES_SCRAP rows of the lot cancelled under the key
+};
+
+enum class CancellationState {
+  NoCancellation,     // consistent: no press recorded and nothing half-done
+  StillScrapped,      // consistent: Lot_Scrap is not "N"; presses recorded on it stopped before step 3
+  Cancelled,          // consistent: Lot_Scrap "N", no active scrap row, the status written since
+  ScrapRowsActive,    // half-done after step 3: Lot_Scrap "N" while MES_SCRAP rows are active
+  StatusNotWritten,   // half-done after step 4: the status not written since the cancellation
+  NoPressToComplete,  // Lot_Scrap "N", active scrap rows, and no press to complete them under
+};
+
+struct LotCancellation {
+  std::string lotId;
+  std::optional<std::string> lotScrap;      // the host attribute; nullopt: the lot has none
+  std::vector<CancelPress> presses;         // the lot's OV_CancelScrap presses, oldest first
+  int scrapRows = 0;                        // MES_SCRAP rows of the lot
+  int activeScrapRows = 0;                  // of them not cancelled (DELETEFLAG other than 'Y')
+  std::optional<std::string> statusTime;    // MES_LOT_INFO.ModifyDate; nullopt: the lot has no row
+  std::optional<std::size_t> cancellation;  // index in presses of the lot's (half-done) cancellation
+  CancellationState state = CancellationState::NoCancellation;
+
+  // NoCancellation, StillScrapped and Cancelled; every other press on the lot is a failed one.
+  bool consistent() const noexcept;
+  // Reconcile can complete it: ScrapRowsActive and StatusNotWritten.
+  bool halfDone() const noexcept;
+  const CancelPress* cancellationPress() const noexcept;
+  // What was found, in a few words: "still scrapped (...), 2 other presses on record", "half-done
+  // cancellation under KEY: Lot_Scrap N while 1 scrap row is active", ...
+  std::string describe() const;
+};
+
+// Reads the lot's records through the store's connection and gives the verdict. The lot need not
+// be in the host any more. Database errors raise the database's failure.
+LotCancellation checkLotCancellation(const LotStore& store, const std::string& lotId);
+
+// The same for several lots at once, by lot id (each id once, however often it is given): the
+// records are read with four statements per batch of up to 256 lots, whatever the lots hold.
+std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& store,
+                                                             const std::vector<std::string>& lotIds);
+
+// The lots with at least one OV_CancelScrap press, by lot id.
+std::vector<std::string> lotsWithCancelPresses(const LotStore& store);
+
+// Whether the lot has at least one OV_CancelScrap press: one statement. A lot without one is never
+// half done, so there is nothing to complete and its records need not be read.
+bool hasCancelPress(const LotStore& store, const std::string& lotId);
+
+}  // namespace meshost

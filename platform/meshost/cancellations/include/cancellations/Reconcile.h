@@ -1,0 +1,45 @@
+// Reconcile: forward recovery of cancel-scraps that a host killed in the middle of OK left
+// half-done (meshost/CancellationCheck.h says which states those are). What `mes-host reconcile`
+// and the start of `mes-host run` do.
+//
+//   ScrapRowsActive   the active MES_SCRAP rows are cancelled under the key of the cancellation's
+//                     own WIP history record: CANCELDATE and CANCELUSER from that record,
+//                     MODIFYDATE the server time now, MODIFYUSER the record's user; then the status
+//   StatusNotWritten  the site lot status is recomputed (meshost/SiteLotStatus.h) and written with
+//                     the server time and the cancellation's user
+//
+// Every other state is left as it is. The check is made again inside one database transaction on
+// the store's connection, and the writes of a lot are committed together, so a lot is never left
+// between the two, and running it twice, or on two workstations at once, does the work once. A
+// press still running on another workstation whose rows are completed this way finds them
+// cancelled under its own key and ends as it would have.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cancellations/CancellationCheck.h"
+#include "sitestore/LotStore.h"
+
+namespace meshost {
+
+struct ReconcileOutcome {
+  LotCancellation found;       // the verdict before anything was done
+  int scrapRowsCompleted = 0;  // MES_SCRAP rows cancelled now
+  std::string statusWritten;   // the letter written to MES_LOT_INFO, "" when none
+  bool statusUnknown = false;  // the status was due but no letter could be derived
+
+  bool changed() const noexcept { return scrapRowsCompleted > 0 || !statusWritten.empty(); }
+  // One line: "LOT: what was found; what was done".
+  std::string line() const;
+};
+
+// Reconciles one lot. Database errors raise the database's failure, with nothing of the lot's
+// writes kept.
+ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId);
+
+// Reconciles every lot with an OV_CancelScrap press, by lot id: the lots are checked together,
+// and each half-done one is reconciled as reconcileLot does.
+std::vector<ReconcileOutcome> reconcileSite(LotStore& store);
+
+}  // namespace meshost

@@ -1,0 +1,30 @@
+// ReportFormats: a cancellation report as a table for people, as CSV (RFC 4180: every field
+// quoted, CRLF line ends, a header row) and as a JSON array of objects. Texts stay UTF-8 as they
+// are in the database; CSV and JSON keep line breaks inside a field, the table shows every control
+// character escaped (\n, \xHH, ...), as terminalSafe does. The CSV header names and the JSON member names are
+// the same:
+//   time, lot, user, workstation, reason_code, description_eng, description_chi, comment,
+//   group_history_key, scraps, complete, missing, consistent, state
+// In CSV, scraps are the cancelled scrap ids and missing the missing records, each list joined
+// with ";", complete and consistent "yes" or "no". In JSON, scraps are objects (id, scrap_date,
+// scrap_user, quantity, reason_code), missing is an array of record names, complete and consistent
+// booleans. The table marks a state that is not consistent with "!! " and ends with a line that
+// counts the rows, the incomplete and the inconsistent ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cancellations/CancellationReport.h"
+
+namespace meshost {
+
+std::string reportTable(const std::vector<Cancellation>& rows);
+std::string reportCsv(const std::vector<Cancellation>& rows);
+std::string reportJson(const std::vector<Cancellation>& rows);
+
+// Columns a text takes on a terminal: East Asian wide and full-width characters take two, combining
+// marks none, every other character one.
+std::size_t displayWidth(const std::string& utf8);
+
+}  // namespace meshost

@@ -1,0 +1,214 @@
+#include "cancellations/CancellationCheck.h"
+
+#include <algorithm>
+
+#include "ado/Recordset.h"
+
+namespace meshost {
+
+namespace {
+
+std::int64_t whole(const ado::Variant& v) {
+  return v.isNull() || v.isEmpty() ? 0 : v.toInteger();
+}
+
+std::string plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The index of the latest press that satisfies keep, or nothing.
+template <class Keep>
+std::optional<std::size_t> latest(const std::vector<CancelPress>& presses, Keep keep) {
+  for (std::size_t i = presses.size(); i-- > 0;)
+    if (keep(presses[i])) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool LotCancellation::consistent() const noexcept {
+  return state == CancellationState::NoCancellation || state == CancellationState::StillScrapped ||
+         state == CancellationState::Cancelled;
+}
+
+bool LotCancellation::halfDone() const noexcept {
+  return state == CancellationState::ScrapRowsActive || state == CancellationState::StatusNotWritten;
+}
+
+const CancelPress* LotCancellation::cancellationPress() const noexcept {
+  return cancellation ? &presses[*cancellation] : nullptr;
+}
+
+std::string LotCancellation::describe() const {
+  const int others = static_cast<int>(presses.size()) - (cancellation ? 1 : 0);
+  const std::string onRecord =
+      others > 0 ? ", " + plural(others, "other press", "other presses") + " on record" : "";
+  const CancelPress* press = cancellationPress();
+  const std::string under = press ? " under " + press->history.groupHisKey : "";
+  switch (state) {
+    case CancellationState::NoCancellation:
+      return "no cancel-scrap recorded" + onRecord;
+    case CancellationState::StillScrapped:
+      return "still scrapped (Lot_Scrap " + (lotScrap ? *lotScrap : std::string("absent")) + ", " +
+             plural(activeScrapRows, "active scrap row", "active scrap rows") + ")" + onRecord;
+    case CancellationState::Cancelled:
+      return "cancelled" + under +
+             (press ? " by " + press->history.userName + " at " + press->history.time : "") + ", consistent" +
+             onRecord;
+    case CancellationState::ScrapRowsActive:
+      return "half-done cancellation" + under + ": Lot_Scrap N while " +
+             plural(activeScrapRows, "scrap row is", "scrap rows are") + " still active" + onRecord;
+    case CancellationState::StatusNotWritten:
+      return "half-done cancellation" + under + ": the site lot status was not written after it" + onRecord;
+    case CancellationState::NoPressToComplete:
+      return "Lot_Scrap N while " + plural(activeScrapRows, "scrap row is", "scrap rows are") +
+             " still active, and no cancel-scrap press to complete them under";
+  }
+  return {};
+}
+
+namespace {
+
+// Lots are read in batches of at most this many. A batch's list of lot ids is padded to a power of
+// two with its last id, so that a few statement texts serve every batch and stay prepared.
+constexpr std::size_t LotBatch = 256;
+
+std::string lotList(std::size_t n) {
+  std::string list = "(?";
+  for (std::size_t i = 1; i < n; ++i) list += ", ?";
+  return list + ")";
+}
+
+host::Values paddedBatch(std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last) {
+  host::Values values(first, last);
+  std::size_t size = 1;
+  while (size < values.size()) size *= 2;
+  while (values.size() < size) values.push_back(values.back());
+  return values;
+}
+
+// The lot's verdict from what its records hold (see the top of the header).
+void decide(LotCancellation& lot) {
+  const auto withReason = [](const CancelPress& p) { return p.reasonRow; };
+  if (lot.lotScrap != "N") {
+    lot.state = lot.presses.empty() ? CancellationState::NoCancellation : CancellationState::StillScrapped;
+  } else if (lot.activeScrapRows > 0) {
+    lot.cancellation = latest(lot.presses, [](const CancelPress& p) { return p.lotScrapChanged; });
+    if (!lot.cancellation) lot.cancellation = latest(lot.presses, withReason);
+    lot.state = lot.cancellation ? CancellationState::ScrapRowsActive : CancellationState::NoPressToComplete;
+  } else {
+    lot.cancellation = latest(lot.presses, [](const CancelPress& p) { return p.scrapRowsCancelled > 0; });
+    if (!lot.cancellation && lot.scrapRows == 0) lot.cancellation = latest(lot.presses, withReason);
+    const CancelPress* press = lot.cancellationPress();
+    if (!press) {
+      lot.state = CancellationState::NoCancellation;
+    } else {
+      const bool statusStale = lot.statusTime && *lot.statusTime < press->history.time;
+      lot.state = statusStale ? CancellationState::StatusNotWritten : CancellationState::Cancelled;
+    }
+  }
+}
+
+// Reads the records of one batch of lots into lots (which holds an entry for each of them).
+void readBatch(host::MesDatabase& db, const host::Values& batch,
+               std::map<std::string, LotCancellation>& lots) {
+  const std::string in = lotList(batch.size());
+  const auto lotOf = [&](const ado::Recordset& rs, const char* field) -> LotCancellation* {
+    const auto it = lots.find(rs.Field(field).toTextOrEmpty());
+    return it == lots.end() ? nullptr : &it->second;
+  };
+
+  auto scrap = db.OpenRecordset(
+      "SELECT LOTID, VALUE FROM FW_LOT_ATTRIBUTE WHERE NAME = 'Lot_Scrap' AND LOTID IN " + in, batch);
+  for (; !scrap->Eof(); scrap->MoveNext())
+    if (LotCancellation* lot = lotOf(*scrap, "LOTID")) lot->lotScrap = scrap->Field("VALUE").toTextOrEmpty();
+
+  // Each press with what the site holds under its key; a press without a key has none of it.
+  host::Values values{CancelScrapRuleName};
+  values.insert(values.end(), batch.begin(), batch.end());
+  auto presses = db.OpenRecordset(
+      "SELECT w.HISTORY_ID, w.LOTID, w.RULE_NAME, w.USER_NAME, w.GROUPHISTKEY, w.REASON_CODE, w.DESCRIPTION,"
+      " w.COMMENTS, w.TXN_TIME,"
+      " CASE WHEN w.GROUPHISTKEY <> '' AND EXISTS (SELECT 1 FROM MES_TXN_REASON r"
+      " WHERE r.GROUPHISTKEY = w.GROUPHISTKEY) THEN 1 ELSE 0 END AS REASON_ROW,"
+      " CASE WHEN w.GROUPHISTKEY <> '' AND EXISTS (SELECT 1 FROM FW_ATTRIBUTE_HISTORY a"
+      " WHERE a.HISTORY_ID = w.HISTORY_ID AND a.NAME = 'Lot_Scrap' AND a.NEW_VALUE = 'N') THEN 1 ELSE 0 END"
+      " AS LOT_SCRAP_CHANGED,"
+      " CASE WHEN w.GROUPHISTKEY <> '' THEN (SELECT COUNT(*) FROM MES_SCRAP s WHERE s.SCRAPLOTID = w.LOTID"
+      " AND s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY) ELSE 0 END AS ROWS_CANCELLED"
+      " FROM FW_WIP_HISTORY w WHERE w.RULE_NAME = ? AND w.LOTID IN " +
+          in + " ORDER BY w.HISTORY_ID",
+      values);
+  for (; !presses->Eof(); presses->MoveNext()) {
+    LotCancellation* lot = lotOf(*presses, "LOTID");
+    if (!lot) continue;
+    const ado::Recordset& rs = *presses;
+    const auto text = [&](const char* field) { return rs.Field(field).toTextOrEmpty(); };
+    WipHistoryRecord history{whole(rs.Field("HISTORY_ID")),
+                             text("LOTID"),
+                             text("RULE_NAME"),
+                             text("USER_NAME"),
+                             text("GROUPHISTKEY"),
+                             text("REASON_CODE"),
+                             text("DESCRIPTION"),
+                             text("COMMENTS"),
+                             text("TXN_TIME")};
+    lot->presses.push_back({std::move(history), whole(rs.Field("REASON_ROW")) > 0,
+                            whole(rs.Field("LOT_SCRAP_CHANGED")) > 0,
+                            static_cast<int>(whole(rs.Field("ROWS_CANCELLED")))});
+  }
+
+  auto scraps = db.OpenRecordset(
+      "SELECT SCRAPLOTID, COUNT(*) AS ROWS_ALL, COUNT(CASE WHEN DELETEFLAG <> 'Y' THEN 1 END) AS ROWS_ACTIVE"
+      " FROM MES_SCRAP WHERE SCRAPLOTID IN " +
+          in + " GROUP BY SCRAPLOTID",
+      batch);
+  for (; !scraps->Eof(); scraps->MoveNext())
+    if (LotCancellation* lot = lotOf(*scraps, "SCRAPLOTID")) {
+      lot->scrapRows = static_cast<int>(whole(scraps->Field("ROWS_ALL")));
+      lot->activeScrapRows = static_cast<int>(whole(scraps->Field("ROWS_ACTIVE")));
+    }
+
+  auto info = db.OpenRecordset("SELECT LotId, ModifyDate FROM MES_LOT_INFO WHERE LotId IN " + in, batch);
+  for (; !info->Eof(); info->MoveNext())
+    if (LotCancellation* lot = lotOf(*info, "LotId"))
+      lot->statusTime = info->Field("ModifyDate").toTextOrEmpty();
+}
+
+}  // namespace
+
+std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& store,
+                                                             const std::vector<std::string>& lotIds) {
+  std::map<std::string, LotCancellation> lots;
+  for (const std::string& lotId : lotIds) lots[lotId].lotId = lotId;
+  std::vector<std::string> ids;
+  for (const auto& [lotId, lot] : lots) ids.push_back(lotId);
+  for (std::size_t at = 0; at < ids.size(); at += LotBatch) {
+    const auto first = ids.cbegin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = ids.cbegin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + LotBatch));
+    readBatch(store.database(), paddedBatch(first, last), lots);
+  }
+  for (auto& [lotId, lot] : lots) decide(lot);
+  return lots;
+}
+
+LotCancellation checkLotCancellation(const LotStore& store, const std::string& lotId) {
+  return std::move(checkLotCancellations(store, {lotId}).begin()->second);
+}
+
+std::vector<std::string> lotsWithCancelPresses(const LotStore& store) {
+  auto rs = store.database().OpenRecordset(
+      "SELECT DISTINCT LOTID FROM FW_WIP_HISTORY WHERE RULE_NAME = ? ORDER BY LOTID", {CancelScrapRuleName});
+  std::vector<std::string> lots;
+  for (; !rs->Eof(); rs->MoveNext()) lots.push_back(rs->Field("LOTID").toTextOrEmpty());
+  return lots;
+}
+
+bool hasCancelPress(const LotStore& store, const std::string& lotId) {
+  auto rs = store.database().OpenRecordset(
+      "SELECT 1 FROM FW_WIP_HISTORY WHERE RULE_NAME = ? AND LOTID = ? LIMIT 1", {CancelScrapRuleName, lotId});
+  return !rs->Eof();
+}
+
+}  // namespace meshost

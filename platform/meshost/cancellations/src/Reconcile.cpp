@@ -1,0 +1,91 @@
+#include "cancellations/Reconcile.h"
+
+#include <map>
+
+#include "cancellations/SiteLotStatus.h"
+
+namespace meshost {
+
+namespace {
+
+// Completes the half-done cancellation found; the caller holds the transaction.
+void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& outcome) {
+  host::MesDatabase& db = store.database();
+  const WipHistoryRecord& press = found.cancellationPress()->history;
+  std::string serverTime;
+  const std::string now = db.GetServerTime(serverTime);
+  if (found.state == CancellationState::ScrapRowsActive) {
+    db.ExecuteSql(
+        "UPDATE MES_SCRAP SET DELETEFLAG = 'Y', GROUPHISTKEY_CANCEL = ?, CANCELDATE = ?, CANCELUSER = ?, "
+        "MODIFYDATE = ?, MODIFYUSER = ? WHERE SCRAPLOTID = ? AND DELETEFLAG <> 'Y'",
+        {press.groupHisKey, press.time, press.userName, now, press.userName, found.lotId}, 0);
+    outcome.scrapRowsCompleted = found.activeScrapRows;
+  }
+  if (!found.statusTime) return;  // no MES_LOT_INFO row: no status to write
+  const std::string letter = deriveSiteLotStatus(store, found.lotId);
+  if (letter.empty()) {
+    outcome.statusUnknown = true;
+    return;
+  }
+  db.UpdateRecords("MES_LOT_INFO",
+                   {{"OVLotStatus", letter}, {"ModifyDate", now}, {"ModifyUser", press.userName}},
+                   "LotId = ?", {found.lotId}, 1);
+  outcome.statusWritten = letter;
+}
+
+}  // namespace
+
+std::string ReconcileOutcome::line() const {
+  std::string done;
+  if (scrapRowsCompleted > 0)
+    done = "completed " + std::to_string(scrapRowsCompleted) +
+           (scrapRowsCompleted == 1 ? " scrap row" : " scrap rows") + " under " +
+           found.cancellationPress()->history.groupHisKey;
+  if (!statusWritten.empty())
+    done += (done.empty() ? "" : ", ") + std::string("wrote site lot status ") + statusWritten;
+  if (statusUnknown)
+    done += (done.empty() ? "" : ", ") + std::string("no site lot status can be derived for it");
+  if (done.empty())
+    done = found.state == CancellationState::NoPressToComplete ? "left as is" : "nothing to do";
+  return found.lotId + ": " + found.describe() + "; " + done;
+}
+
+ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId) {
+  ReconcileOutcome outcome;
+  outcome.found = checkLotCancellation(store, lotId);
+  if (!outcome.found.halfDone()) return outcome;
+
+  // Again inside the transaction: another workstation may have finished it meanwhile.
+  host::MesDatabase& db = store.database();
+  db.BeginTrans();
+  try {
+    outcome.found = checkLotCancellation(store, lotId);
+    if (outcome.found.halfDone()) complete(store, outcome.found, outcome);
+    db.CommitTrans();
+  } catch (...) {
+    db.RollbackTrans();
+    throw;
+  }
+  return outcome;
+}
+
+std::vector<ReconcileOutcome> reconcileSite(LotStore& store) {
+  // Every lot is checked in one call; only a half-done one goes through reconcileLot, which checks
+  // it again alone and inside its transaction.
+  const std::vector<std::string> lotIds = lotsWithCancelPresses(store);
+  std::map<std::string, LotCancellation> found = checkLotCancellations(store, lotIds);
+  std::vector<ReconcileOutcome> outcomes;
+  for (const std::string& lotId : lotIds) {
+    LotCancellation& lot = found.at(lotId);
+    if (lot.halfDone()) {
+      outcomes.push_back(reconcileLot(store, lotId));
+    } else {
+      ReconcileOutcome outcome;
+      outcome.found = std::move(lot);
+      outcomes.push_back(std::move(outcome));
+    }
+  }
+  return outcomes;
+}
+
+}  // namespace meshost

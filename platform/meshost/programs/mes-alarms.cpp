@@ -1,0 +1,91 @@
+// mes-alarms: the alarm console. Listens on the message buses of one or more workstations and
+// shows what arrives (see AlarmConsole.h), or lists the messages kept in the site database.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "AlarmConsole.h"
+#include "CommandLine.h"
+#include "cancellations/CancellationReport.h"
+
+int main(int argc, char** argv) {
+  using namespace meshost::app;
+  CommandLine commandLine(
+      "mes-alarms",
+      "The alarm console: listens on the message bus of each workstation given with --endpoint\n"
+      "and shows every message as it arrives, with the time it was received, the endpoint and\n"
+      "the fields of an exception alarm. With --store each message is also kept in the site\n"
+      "table MES_ALARM ($MES_DATABASE); --list shows what that table holds. Prints \"subscribed\n"
+      "ENDPOINT\" on stderr once connected to a workstation. SIGINT or SIGTERM ends it after the\n"
+      "message in hand is shown and stored.",
+      MES_VERSION);
+  commandLine.setExitStatuses(
+      {{AlarmsOk, "done: COUNT messages shown, the list shown, or stopped by a signal"},
+       {AlarmsFailed,
+        "the timeout passed first, a message could not be stored, or the list could not be read"},
+       {AlarmsUsage, "bad usage, or an endpoint or the site database cannot be used"}});
+  CLI::App& program = commandLine.program();
+  ConsoleOptions console;
+  bool list = false, json = false, raw = false;
+  std::string from;
+  program
+      .add_option("--endpoint", console.endpoints,
+                  "a workstation's bus, as in [MessageBus] Endpoint; repeat for several")
+      ->allow_extra_args(false)
+      ->type_name("ENDPOINT");
+  program.add_option("--subject", console.subject, "show only messages whose subject is exactly SUBJECT")
+      ->type_name("SUBJECT");
+  program
+      .add_option("--client", console.filter.clients, "show only alarms of this ClientId; repeat for several")
+      ->allow_extra_args(false)
+      ->type_name("CLIENT");
+  program
+      .add_option("--rule", console.filter.rules,
+                  "show only alarms of this rule (component title); repeat for several")
+      ->allow_extra_args(false)
+      ->type_name("RULE");
+  program.add_flag("--json", json, "one JSON object a line");
+  program.add_flag("--raw", raw, "SUBJECT<TAB>MESSAGE, one line each");
+  program.add_flag("--store", console.store, "keep every message shown in MES_ALARM");
+  program.add_option("--count", console.count, "stop after COUNT messages (default: never)")
+      ->check(wholeNumberFrom(1))
+      ->type_name("COUNT");
+  program.add_option("--timeout-ms", console.timeoutMs, "give up after MS milliseconds (default: never)")
+      ->check(wholeNumberFrom(0))
+      ->type_name("MS");
+  program.add_flag("--list", list, "show the messages kept in MES_ALARM, oldest first, and end");
+  program
+      .add_option("--from", from,
+                  "with --list: only messages received at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return meshost::lowerTimeBound(text) ? ""
+                                                 : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
+          },
+          "", "date"))
+      ->type_name("DATE");
+
+  return commandLine.run(argc, argv, [&] {
+    auto usageError = [](const std::string& problem) {
+      std::cerr << "mes-alarms: " << problem << "\nTry 'mes-alarms --help' for more information."
+                << std::endl;
+      return AlarmsUsage;
+    };
+    if (json && raw) return usageError("--json and --raw exclude each other");
+    const AlarmOutput output = json ? AlarmOutput::Json : raw ? AlarmOutput::Raw : AlarmOutput::Text;
+    if (list) {
+      if (!console.endpoints.empty() || console.store || console.subject || console.count ||
+          console.timeoutMs)
+        return usageError(
+            "--list shows the stored messages: it takes no --endpoint, --subject, --store, --count or "
+            "--timeout-ms");
+      const ListOptions options{from.empty() ? std::nullopt : meshost::lowerTimeBound(from), console.filter,
+                                output};
+      return listAlarms(options, argc, argv);
+    }
+    if (!from.empty()) return usageError("--from goes with --list");
+    if (console.endpoints.empty()) return usageError("--endpoint is required (or --list)");
+    console.output = output;
+    return runConsole(console, argc, argv);
+  });
+}

@@ -1,0 +1,24 @@
+#include "sitestore/SiteConnection.h"
+
+#include <cstdlib>
+
+#include "meslib/MesLibrary.h"
+
+namespace meshost {
+
+com::Ref<host::MesDatabase> connectSiteDatabase(std::string& message) {
+  const char* setting = std::getenv("MES_DATABASE");
+  if (!setting || !*setting) {
+    message = "MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)";
+    return {};
+  }
+  com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
+  std::string why;
+  if (!database->Connect(why, false)) {
+    message = "cannot open the database named by MES_DATABASE: " + why;
+    return {};
+  }
+  return database;
+}
+
+}  // namespace meshost
