@@ -1,5 +1,7 @@
 #include "diagnostics/ExceptionAlarm.h"
 
+#include "cancelscrap/ExceptionAlarm.h"
+
 #include "module/ModuleReferences.h"
 
 namespace diagnostics {
@@ -14,16 +16,15 @@ void SendExceptionAlarm(const std::string& title, const std::string& module, con
     bus = gFWObjects->MessageBus();
     // (30) No message bus: nothing to send.
     if (bus) {
-      // (40)
+      // (40) The client id, then the server time.
+      cancelscrap::ExceptionAlarm alarm{module, procedure, statementNumber,     title,
+                                        {},     {},        numberAndDescription};
+      alarm.clientId = gFWObjects->Client()->ClientId();
       std::string serverTime;
-      std::string message =
-          "APP_Exception||" + module + "|" + procedure + "|" + statementNumber + "|" + title + "(";
-      message += gFWObjects->Client()->ClientId();
-      message += ")|";
-      message += gMesDb->GetServerTime(serverTime);
-      message += "|" + numberAndDescription + "|";
+      alarm.serverTime = gMesDb->GetServerTime(serverTime);
+      const std::string message = cancelscrap::alarmMessage(alarm);
       // (50)
-      bus->SendNoReply(AlarmSubject, message);
+      bus->SendNoReply(cancelscrap::AlarmSubject, message);
     }
   } catch (...) {
     // The alarm is best effort: its own failures are not reported anywhere.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ado/Recordset.h"
+#include "cancelscrap/Statements.h"
 #include "com/Failure.h"
 #include "com/Loader.h"
 #include "com/Strings.h"
@@ -33,7 +34,7 @@ using diagnostics::TracedProcedure;
 namespace {
 
 constexpr const char* Module = "frmMain";
-constexpr const char* RuleName = "OV_CancelScrap";
+using cancelscrap::RuleName;
 constexpr std::size_t DescriptionLength = 255;
 
 // Raised at statement 120 when no group history key could be built.
@@ -55,22 +56,17 @@ void ShowMessage(const std::string& text) {
 // of the lot is still active (another workstation cancelled it since the dialog opened). A lot
 // without a LOTBROWSER row is left to the statements that follow.
 bool ScrapStillToCancel(const std::string& lotId) {
-  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(
-      "SELECT b.LOT_SCRAP, (SELECT COUNT(*) FROM MES_SCRAP s WHERE s.SCRAPLOTID = b.LOTID AND s.DELETEFLAG "
-      "<> 'Y') AS ACTIVE_SCRAPS FROM LOTBROWSER b WHERE b.LOTID = ?",
-      {lotId});
+  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(cancelscrap::ReadLotScrapState, {lotId});
   if (rs->Eof()) return true;
   const ado::Variant& scrap = rs->Field("LOT_SCRAP");
-  return scrap.isNull() || scrap.toText() != "N" || rs->Field("ACTIVE_SCRAPS").toInteger() > 0;
+  return scrap.isNull() || scrap.toText() != cancelscrap::NotScrapped ||
+         rs->Field("ACTIVE_SCRAPS").toInteger() > 0;
 }
 
 // After the update of statement 230, inside its transaction: the lot's scrap rows, if it has any,
 // must now be cancelled under this press's key. When none is, another cancellation got there first.
 void RequireOwnCancellation(const std::string& lotId, const std::string& groupHisKey) {
-  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(
-      "SELECT COUNT(*) AS SCRAPS, COUNT(CASE WHEN GROUPHISTKEY_CANCEL = ? THEN 1 END) AS OWN FROM MES_SCRAP "
-      "WHERE SCRAPLOTID = ?",
-      {groupHisKey, lotId});
+  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(cancelscrap::CountOwnScrapRows, {groupHisKey, lotId});
   if (rs->Field("SCRAPS").toInteger() > 0 && rs->Field("OWN").toInteger() == 0)
     com::raise(CancelledElsewhere,
                "The scrap of lot " + lotId + " has already been cancelled under another key");
@@ -113,7 +109,7 @@ void frmMain::cmdOK_Click() {
     proc.at(110);
     lot = gFWObjects->Factory()->LotById(gFWObjects->SelectedLot()->LotId());
     proc.at(120);
-    groupHisKey = mGroupHisKey(RuleName, "LOGWIPHISTORY", false);
+    groupHisKey = mGroupHisKey(RuleName, cancelscrap::TransactionName, false);
     // mGroupHisKey reports its own failure and returns an empty key. Records written under an
     // empty key would belong to nothing, so that is a failure here, before anything is written.
     if (groupHisKey.empty()) com::raise(NoGroupHisKey, "No group history key");
@@ -122,15 +118,13 @@ void frmMain::cmdOK_Click() {
     proc.at(140);
     lot->Refresh();
     proc.at(150);
-    const std::string insertReason =
-        "INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, COMMENTS) VALUES (?, ?, ?)";
-    const host::Values reasonValues = {groupHisKey, cboReasonCode->Text(), txtComments->Text()};
+    const cancelscrap::ReasonRow reasonRow{groupHisKey, cboReasonCode->Text(), txtComments->Text()};
     proc.at(160);
-    gMesDb->ExecuteSql(insertReason, reasonValues, 0);
+    gMesDb->ExecuteSql(cancelscrap::InsertReasonRow, reasonRow.values(), 0);
     proc.at(170);
-    attribute = lot->Attributes()->Item("Lot_Scrap");
+    attribute = lot->Attributes()->Item(cancelscrap::LotScrapAttribute);
     proc.at(180);
-    attribute->SetValue("N");
+    attribute->SetValue(cancelscrap::NotScrapped);
     proc.at(190);
     lot->ModifyAttribute(attribute, ActiveUserName(), false);
     proc.at(200);
@@ -138,19 +132,17 @@ void frmMain::cmdOK_Click() {
     proc.at(210);
     gMesDb->BeginTrans();
     proc.at(220);
+    cancelscrap::ScrapCancellation scrap;
+    scrap.groupHisKey = groupHisKey;
     std::string cancelTimeArgument, modifyTimeArgument;  // each call is given an empty text
-    const std::string cancelTime = gMesDb->GetServerTime(cancelTimeArgument);
-    const std::string modifyTime = gMesDb->GetServerTime(modifyTimeArgument);
-    const std::string lotId = gFWObjects->SelectedLot()->LotId();
-    const std::string cancelUser = ActiveUserName();
-    const std::string modifyUser = ActiveUserName();
-    const std::string cancelScrap =
-        "UPDATE MES_SCRAP SET DELETEFLAG = 'Y', GROUPHISTKEY_CANCEL = ?, CANCELDATE = ?, CANCELUSER = ?, "
-        "MODIFYDATE = ?, MODIFYUSER = ? WHERE SCRAPLOTID = ? AND DELETEFLAG <> 'Y'";
-    const host::Values scrapValues = {groupHisKey, cancelTime, cancelUser, modifyTime, modifyUser, lotId};
+    scrap.cancelTime = gMesDb->GetServerTime(cancelTimeArgument);
+    scrap.modifyTime = gMesDb->GetServerTime(modifyTimeArgument);
+    scrap.lotId = gFWObjects->SelectedLot()->LotId();
+    scrap.cancelUser = ActiveUserName();
+    scrap.modifyUser = ActiveUserName();
     proc.at(230);
-    gMesDb->ExecuteSql(cancelScrap, scrapValues, 0);
-    RequireOwnCancellation(lotId, groupHisKey);
+    gMesDb->ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0);
+    RequireOwnCancellation(scrap.lotId, groupHisKey);
     proc.at(240);
     gMesDb->CommitTrans();
     proc.at(250);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cancelscrap/GroupHisKey.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
 #include "diagnostics/TracedProcedure.h"
@@ -158,30 +159,6 @@ void FetchSequenceValue() {
   gHisKeySequence = std::move(value);
 }
 
-// A whole number in decimal with at least `digits` digits, zeros on the left (after the sign).
-// Text that is no whole number is a type mismatch.
-std::string FormatWhole(std::string_view number, std::size_t digits) {
-  std::string_view sign;
-  std::string_view magnitude = number;
-  if (!magnitude.empty() && (magnitude.front() == '-' || magnitude.front() == '+')) {
-    if (magnitude.front() == '-') sign = "-";
-    magnitude.remove_prefix(1);
-  }
-  if (magnitude.empty()) com::raise(com::failures::TypeMismatch);
-  for (char c : magnitude)
-    if (c < '0' || c > '9') com::raise(com::failures::TypeMismatch);
-  std::string out(sign);
-  if (magnitude.size() < digits) out += com::text::repeat('0', digits - magnitude.size());
-  out += magnitude;
-  return out;
-}
-
-// The runtime's repeat: a negative count is an invalid argument.
-std::string RepeatChar(char c, std::int64_t count) {
-  if (count < 0) com::raise(com::failures::InvalidArgument);
-  return com::text::repeat(c, static_cast<std::size_t>(count));
-}
-
 }  // namespace
 
 void initGroupHisKeyModule() {
@@ -218,11 +195,7 @@ std::string mGroupHisKey(std::string ruleName, std::string txnName, bool newSequ
     if (gHisKeyCounter == INT16_MAX) com::raise(com::failures::Overflow);
     ++gHisKeyCounter;
     proc.at(150);
-    std::string key = ruleCode + ".";
-    key += FormatWhole(gHisKeySequence, 28);
-    key += "." + txnCode;
-    key += "." + FormatWhole(std::to_string(gHisKeyCounter), 4);
-    key += ".";
+    std::string key = cancelscrap::groupHisKeyHead(ruleCode, gHisKeySequence, txnCode, gHisKeyCounter);
     key += GetClientSuffix(gFWObjects->Client()->ClientId());
     result = std::move(key);
   } catch (...) {
@@ -253,15 +226,7 @@ std::string GetTxnCode(const std::string& txnName) {
 
 std::string GetClientSuffix(const std::string& clientId) {
   if (!gClientSuffix.empty()) return gClientSuffix;
-  // Position of the first "." (0 when there is none), held as a 16-bit value.
-  const std::size_t dot = com::text::instr(clientId, ".");
-  if (dot > static_cast<std::size_t>(INT16_MAX)) com::raise(com::failures::Overflow);
-  const auto p = static_cast<std::int64_t>(dot);
-  const auto length = static_cast<std::int64_t>(com::text::length(clientId));
-  // Up to the "." right-aligned in positions 1 to 21, the rest left-aligned in 22 to 26.
-  std::string suffix = RepeatChar('+', 21 - p);
-  suffix += clientId;
-  suffix += RepeatChar('+', 5 - (length - p));
+  std::string suffix = cancelscrap::clientField(clientId);
   gClientSuffix = suffix;
   return suffix;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "ado/Recordset.h"
+#include "cancelscrap/LotStatusLetters.h"
+#include "cancelscrap/Statements.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
 #include "diagnostics/TracedProcedure.h"
@@ -17,36 +19,21 @@ using diagnostics::TracedProcedure;
 
 namespace {
 
-// The status letter for rule name R, the tests in their order (statements first to first + 110).
-// A lot on hold gets the lower-case letter, an active lot the upper-case one.
+// The status letter for rule name R: the tests of the contract's table in their order, each at
+// its statement (first, first + 20, ...) and its letter at the next one, and the letter for any
+// other rule at first + 110. A lot on hold gets the lower-case letter, an active lot the upper-case one.
 std::string LetterForRule(TracedProcedure& proc, std::int32_t first, const std::string& R, bool hold) {
-  proc.at(first);
-  if (com::text::right(R, 6) == "MoveIn") {
-    proc.at(first + 10);
-    return hold ? "w" : "W";
-  }
-  proc.at(first + 20);
-  if (com::text::right(R, 7) == "MoveOut") {
-    proc.at(first + 30);
-    return hold ? "r" : "R";
-  }
-  proc.at(first + 40);
-  if (R == "OV_OutStepCheck") {
-    proc.at(first + 50);
-    return hold ? "q" : "Q";
-  }
-  proc.at(first + 60);
-  if (R == "OV_EDC") {
-    proc.at(first + 70);
-    return hold ? "q" : "Q";
-  }
-  proc.at(first + 80);
-  if (R == "OV_InStepCheck") {
-    proc.at(first + 90);
-    return hold ? "w" : "W";
+  std::int32_t statement = first;
+  for (const cancelscrap::RuleLetter& row : cancelscrap::RuleLetters) {
+    proc.at(statement);
+    if (row.holdsFor(R)) {
+      proc.at(statement + 10);
+      return row.letter(hold);
+    }
+    statement += 20;
   }
   proc.at(first + 110);
-  return hold ? "q" : "Q";
+  return cancelscrap::OtherRule.letter(hold);
 }
 
 // A select list of column names: letters, digits, "_", "," and blanks. It is written into the
@@ -86,10 +73,10 @@ void updateOV_LotStatus(com::Ref<host::FwLot>& lot, com::Ref<host::FwStep>& step
       const std::string lotStatus = lot->Status();
       if (lotStatus == "Terminated") {
         proc.at(120);
-        status = "C";
+        status = cancelscrap::TerminatedLetter;
       } else if (lotStatus == "Finished") {
         proc.at(140);
-        status = "Z";
+        status = cancelscrap::FinishedLetter;
       } else if (lotStatus == "Hold") {
         std::string R;
         proc.at(160);
@@ -103,15 +90,15 @@ void updateOV_LotStatus(com::Ref<host::FwLot>& lot, com::Ref<host::FwStep>& step
         status = LetterForRule(proc, 210, R, true);  // (210 to 320)
       } else if (lotStatus == "Active") {
         proc.at(350);
-        com::Ref<host::FwAttribute> scrap = lot->Attributes()->Item("Lot_Scrap");
+        com::Ref<host::FwAttribute> scrap = lot->Attributes()->Item(cancelscrap::LotScrapAttribute);
         proc.at(360);
         if (scrap) {
           proc.at(370);
           status = "";
           proc.at(380);
-          if (scrap->Value() == "Y") {
+          if (scrap->Value() == cancelscrap::Scrapped) {
             proc.at(390);
-            status = "P";
+            status = cancelscrap::ScrappedLetter;
           }
         }
         proc.at(420);
@@ -131,26 +118,26 @@ void updateOV_LotStatus(com::Ref<host::FwLot>& lot, com::Ref<host::FwStep>& step
         proc.at(630);
         if (GetLotInformation(lot->LotId(), "ShipFlag") == "Y") {
           proc.at(640);
-          status = "F";
+          status = cancelscrap::ShippedLetter;
         }
       }
     }
     proc.at(680);
     if (!com::text::trim(status).empty()) {
       proc.at(690);
-      host::Assignments assignments;
-      assignments.emplace_back("OVLotStatus", status);
+      cancelscrap::SiteLotStatus update;
+      update.letter = status;
       proc.at(700);
       std::string serverTime;
-      assignments.emplace_back("ModifyDate", gMesDb->GetServerTime(serverTime));
+      update.modifyDate = gMesDb->GetServerTime(serverTime);
       proc.at(710);
-      assignments.emplace_back("ModifyUser", gFWObjects->UserManager()->ActiveUser()->UserName());
+      update.modifyUser = gFWObjects->UserManager()->ActiveUser()->UserName();
       proc.at(720);
-      const std::string condition = "LotId = ?";
+      const std::string condition = cancelscrap::SiteLotStatusCondition;
       proc.at(730);
       const host::Values values{lot->LotId()};
       proc.at(740);
-      gMesDb->UpdateRecords("MES_LOT_INFO", assignments, condition, values, 1);
+      gMesDb->UpdateRecords(cancelscrap::SiteLotStatusTable, update.assignments(), condition, values, 1);
     }
   } catch (...) {
     proc.Fail();

@@ -297,7 +297,7 @@ TEST_F(ReasonChooserTest, WithNoCatalogueLoadedItSaysSoAndShowsNoChooser) {
   EXPECT_EQ(db.log(), completedNormally("ShowReasonDetail"));
 }
 
-TEST_F(ReasonChooserTest, AMissingCustomerFlagNoLongerEndsTheList) {
+TEST_F(ReasonChooserTest, NullCellsShowBlankAndTheRowsAfterThemAreListed) {
   db.add({{.code = "R01", .chinese = "一", .english = "One", .customerFlag = "Y"},
           {.code = "R02", .chinese = "二", .english = "Two", .customerFlag = std::nullopt},
           {.code = "R03", .chinese = std::nullopt, .english = std::nullopt, .customerFlag = "N"}});

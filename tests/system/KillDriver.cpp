@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TransactionRecords.h"
+#include "cancelscrap/PressState.h"
 
 namespace system_test {
 
@@ -34,21 +35,17 @@ bool waitForOutput(QProcess& process, const std::string& needle, std::string& se
 }  // namespace
 
 const std::vector<std::string>& preciseKillPoints() {
-  static const std::vector<std::string> points = {
-      "before:INSERT INTO FW_WIP_HISTORY",       // (130) nothing written yet, the key taken
-      "uncommitted:INSERT INTO FW_WIP_HISTORY",  // inside the host's transaction: undone
-      "after:INSERT INTO FW_WIP_HISTORY",        // the history record
-      "before:INSERT INTO MES_TXN_REASON",       // (160)
-      "after:INSERT INTO MES_TXN_REASON",        // the reason row
-      "before:UPDATE FW_LOT_ATTRIBUTE",          // (190)
-      "uncommitted:INSERT INTO FW_ATTRIBUTE_HISTORY",
-      "after:INSERT INTO FW_ATTRIBUTE_HISTORY",  // Lot_Scrap = "N"
-      "before:UPDATE MES_SCRAP",                 // (230) the transaction open
-      "uncommitted:UPDATE MES_SCRAP",            // the update done, not committed
-      "after:UPDATE MES_SCRAP",                  // (240) committed
-      "before:UPDATE MES_LOT_INFO",              // (260)
-      "after:UPDATE MES_LOT_INFO",               // everything written, no result yet
-  };
+  // Just before each write, just after it, and for a write committed as one transaction also with
+  // its last statement run but not committed (the engine undoes it).
+  static const std::vector<std::string> points = [] {
+    std::vector<std::string> p;
+    for (const cancelscrap::PressWriteStep& step : cancelscrap::PressWrites) {
+      p.push_back("before:" + std::string(step.firstStatement));
+      if (step.transaction) p.push_back("uncommitted:" + std::string(step.lastStatement));
+      p.push_back("after:" + std::string(step.lastStatement));
+    }
+    return p;
+  }();
   return points;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 
 namespace ado {
 namespace {
@@ -13,23 +14,12 @@ namespace {
 constexpr std::int32_t NoCurrentRecord = 3021;
 constexpr std::int32_t ItemNotFound = 3265;
 
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The name with A to Z in lower case: names match when their folded forms are equal.
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
 }  // namespace
 
 Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
     : m_names(std::move(fieldNames)), m_rows(std::move(rows)) {
   m_folded.reserve(m_names.size());
-  for (const std::string& name : m_names) m_folded.push_back(folded(name));
+  for (const std::string& name : m_names) m_folded.push_back(com::text::lower(name));
   const std::unordered_set<std::string_view> distinct(m_folded.begin(), m_folded.end());
   m_distinctNames = distinct.size() == m_folded.size();
   // A row with fewer values than fields reads the missing ones as Null; extra values are an error
@@ -97,10 +87,10 @@ std::int32_t Recordset::fieldIndex(std::string_view name) const {
   std::string longer;
   std::string_view key;
   if (name.size() <= sizeof buffer) {
-    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lower(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = com::text::lowerAscii(name[i]);
     key = std::string_view(buffer, name.size());
   } else {
-    longer = folded(name);
+    longer = com::text::lower(name);
     key = longer;
   }
   for (std::size_t i = 0; i < m_folded.size(); ++i)

@@ -25,17 +25,6 @@ std::string formatDouble(double v) {
   return text;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A number written as text: optional sign, digits with an optional fraction and exponent.
 // Anything else is a type mismatch.
 double parseNumber(const std::string& text) {
@@ -148,8 +137,8 @@ bool Variant::toBool() const {
     case Kind::Text: {
       const std::string_view s =
           com::text::trimmedView(std::get<std::string>(m_value), com::text::SpacesAndTabs);
-      if (equalsNoCase(s, "True")) return true;
-      if (equalsNoCase(s, "False")) return false;
+      if (com::text::equalsIgnoringCase(s, "True")) return true;
+      if (com::text::equalsIgnoringCase(s, "False")) return false;
       return parseNumber(std::get<std::string>(m_value)) != 0.0;
     }
   }

@@ -28,15 +28,8 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string keyOf(std::string_view section, std::string_view key) {
-  return folded(section) + '\n' + folded(key);
+  return com::text::lower(section) + '\n' + com::text::lower(key);
 }
 
 // A name or value that the reader would give back as it is.
@@ -146,9 +139,10 @@ std::optional<std::string> IniText::value(std::string_view section, std::string_
 }
 
 bool IniText::hasSection(std::string_view section) const {
-  const std::string wanted = folded(section);
-  return std::ranges::any_of(
-      m_lines, [&](const Line& l) { return l.kind == Line::Kind::Section && folded(l.section) == wanted; });
+  const std::string wanted = com::text::lower(section);
+  return std::ranges::any_of(m_lines, [&](const Line& l) {
+    return l.kind == Line::Kind::Section && com::text::lower(l.section) == wanted;
+  });
 }
 
 std::string IniText::lineBreak() const {
@@ -162,18 +156,18 @@ std::string IniText::changedValue(std::string_view section, std::string_view key
   checkWritable("section", section, true);
   checkWritable("key", key, true);
   checkWritable("value", value, false);
-  const std::string wantedSection = folded(section);
-  const std::string wantedKey = folded(key);
+  const std::string wantedSection = com::text::lower(section);
+  const std::string wantedKey = com::text::lower(key);
 
   // The key's last line: the one whose value the reader keeps.
   std::optional<std::size_t> keyLine;
   std::optional<std::size_t> sectionEnd;  // the line after which a new key goes
   for (std::size_t i = 0; i < m_lines.size(); ++i) {
     const Line& l = m_lines[i];
-    if (l.kind == Line::Kind::Section && folded(l.section) == wantedSection) sectionEnd = i;
-    if (l.kind == Line::Kind::Key && folded(l.section) == wantedSection) {
+    if (l.kind == Line::Kind::Section && com::text::lower(l.section) == wantedSection) sectionEnd = i;
+    if (l.kind == Line::Kind::Key && com::text::lower(l.section) == wantedSection) {
       sectionEnd = i;
-      if (folded(l.key) == wantedKey) keyLine = i;
+      if (com::text::lower(l.key) == wantedKey) keyLine = i;
     }
   }
   std::string out = m_text;
@@ -214,7 +208,7 @@ std::string IniText::changedValue(std::string_view section, std::string_view key
 std::string IniText::droppedSection(std::string_view section) const {
   // Comments and blank lines between a dropped section's last key and the next header are that
   // header's, and so are kept; so are those that end the file.
-  const std::string wanted = folded(section);
+  const std::string wanted = com::text::lower(section);
   std::string out;
   std::string pending;
   bool dropping = false;
@@ -225,7 +219,7 @@ std::string IniText::droppedSection(std::string_view section) const {
     if (l.kind == Line::Kind::Section) {
       out += pending;
       pending.clear();
-      dropping = folded(l.section) == wanted;
+      dropping = com::text::lower(l.section) == wanted;
     }
     if (!dropping) {
       out += bytes;
@@ -278,7 +272,7 @@ std::string IniText::withValue(std::string_view section, std::string_view key, s
 
 std::string IniText::withoutSection(std::string_view section) const {
   std::map<std::string, std::string> expected = values();
-  const std::string prefix = folded(section) + '\n';
+  const std::string prefix = com::text::lower(section) + '\n';
   std::erase_if(expected, [&](const auto& entry) { return entry.first.starts_with(prefix); });
   return verified(droppedSection(section), std::move(expected));
 }

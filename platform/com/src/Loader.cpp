@@ -10,6 +10,7 @@
 
 #include "ModuleFile.h"
 #include "com/ClassFactory.h"
+#include "com/Strings.h"
 
 namespace com {
 
@@ -28,12 +29,6 @@ std::string errorInfoSuffix(HResult hr) {
   std::optional<ErrorInfo> info = takeErrorInfo();
   if (hr != DISP_E_EXCEPTION || !info) return {};
   return " (failure " + std::to_string(info->number) + ": " + info->description + ")";
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 struct Module {
@@ -159,7 +154,7 @@ void* createFromModule(const std::string& progId, const ClassEntry& entry, const
 std::optional<BuiltinFactory> findBuiltin(const std::string& progId) {
   LoaderState& s = state();
   std::lock_guard lock(s.mutex);
-  auto it = s.builtins.find(lowerAscii(progId));
+  auto it = s.builtins.find(com::text::lower(progId));
   if (it == s.builtins.end()) return std::nullopt;
   return it->second;
 }
@@ -186,13 +181,13 @@ void callRegistration(const fs::path& path, const char* exportName) {
 void registerBuiltinClass(const std::string& progId, BuiltinFactory factory) {
   LoaderState& s = state();
   std::lock_guard lock(s.mutex);
-  s.builtins[lowerAscii(progId)] = std::move(factory);
+  s.builtins[com::text::lower(progId)] = std::move(factory);
 }
 
 void unregisterBuiltinClass(const std::string& progId) {
   LoaderState& s = state();
   std::lock_guard lock(s.mutex);
-  s.builtins.erase(lowerAscii(progId));
+  s.builtins.erase(com::text::lower(progId));
 }
 
 void* createInstanceRaw(const std::string& progId, const Guid& iid, const Registry& registry) {

@@ -15,6 +15,7 @@
 
 #include "com/Failure.h"
 #include "com/IniText.h"
+#include "com/Strings.h"
 
 namespace com {
 
@@ -24,10 +25,7 @@ namespace {
 
 bool sameProgId(std::string_view a, std::string_view b) {
   // ProgIDs compare without regard to ASCII case, as integration engineers are used to.
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
+  return com::text::equalsIgnoringCase(a, b);
 }
 
 std::string_view trimmed(std::string_view s) {

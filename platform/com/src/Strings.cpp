@@ -1,9 +1,29 @@
 #include "com/Strings.h"
 
+#include <charconv>
+
 namespace com::text {
 
+std::vector<std::string> split(std::string_view s, std::string_view separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = s.find(separator); !separator.empty() && at != std::string_view::npos;
+       at = s.find(separator, start)) {
+    parts.emplace_back(s.substr(start, at - start));
+    start = at + separator.size();
+  }
+  parts.emplace_back(s.substr(start));
+  return parts;
+}
+
+std::optional<long long> parseWhole(std::string_view s) noexcept {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
 std::string terminalSafe(std::string_view s) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -16,14 +36,12 @@ std::string terminalSafe(std::string_view s) {
       out += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
       out += "\\x";
-      out += Hex[c >> 4];
-      out += Hex[c & 0xF];
+      appendHex(out, c);
     } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
       const auto code = static_cast<unsigned char>(s[++i]);
       out += "\\u00";
-      out += Hex[code >> 4];
-      out += Hex[code & 0xF];
+      appendHex(out, code);
     } else {
       out += static_cast<char>(c);
     }

@@ -1,4 +1,5 @@
 #include "meslib/DatabaseSetting.h"
+#include "com/Strings.h"
 
 #include <algorithm>
 #include <array>
@@ -15,14 +16,6 @@ constexpr std::array<std::string_view, 17> kKeywords = {
     "sslcrl",          "sslpassword",     "application_name",    "options",          "target_session_attrs",
     "keepalives",      "keepalives_idle", "keepalives_interval", "keepalives_count", "gssencmode",
     "channel_binding", "hostaddr"};
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-  });
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -138,7 +131,6 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view rest, std::strin
 }
 
 std::string percentEncoded(std::string_view text, std::string_view keep) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
@@ -149,8 +141,7 @@ std::string percentEncoded(std::string_view text, std::string_view keep) {
       out += c;
     } else {
       out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 0xF];
+      com::text::appendHex(out, u);
     }
   }
   return out;
@@ -179,13 +170,14 @@ std::string DatabaseSetting::shown() const {
 
 std::optional<DatabaseSetting> parseDatabaseSetting(std::string_view text, std::string& error) {
   error.clear();
-  if (startsWithNoCase(text, "sqlite:")) {
+  if (com::text::startsWithIgnoringCase(text, "sqlite:")) {
     DatabaseSetting setting;
     setting.path = std::string(text.substr(7));
     return setting;
   }
   for (const std::string_view scheme : {"postgresql://", "postgres://"})
-    if (startsWithNoCase(text, scheme)) return parsePostgresql(text.substr(scheme.size()), error);
+    if (com::text::startsWithIgnoringCase(text, scheme))
+      return parsePostgresql(text.substr(scheme.size()), error);
   error = "MES_DATABASE names a database engine this station does not support (" + std::string(kForms) + ").";
   return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "PostgresDialect.h"
+#include "com/Strings.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -90,7 +91,7 @@ bool PostgresDialect::sendsUnprepared(const std::string& statement) const {
     ++i;
   std::string word;
   while (i < statement.size() && std::isalpha(static_cast<unsigned char>(statement[i])))
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(statement[i++])));
+    word += com::text::upperAscii(statement[i++]);
   for (const char* preparable : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES", "MERGE"})
     if (word == preparable) return false;
   return true;

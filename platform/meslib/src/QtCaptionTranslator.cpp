@@ -28,12 +28,6 @@ struct CaptionTables {
   std::map<std::string, std::string> windows;
 };
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return text;
-}
-
 // Whole UTF-8 text: a line that ends inside a multi-byte character is not.
 bool isUtf8(const std::string& line) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -41,17 +35,11 @@ bool isUtf8(const std::string& line) {
   return !decoder.hasError();
 }
 
-// "a|b||d" -> {"a", "b", "", "d"}
+// "a|b||d" -> {"a", "b", "", "d"}, each entry without its blanks.
 std::vector<std::string> splitBars(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto bar = text.find('|', start);
-    parts.push_back(com::text::trim(text.substr(start, bar == std::string::npos ? bar : bar - start),
-                                    com::text::SpacesAndTabs));
-    if (bar == std::string::npos) return parts;
-    start = bar + 1;
-  }
+  std::vector<std::string> parts = com::text::split(text, '|');
+  for (std::string& part : parts) part = com::text::trim(part, com::text::SpacesAndTabs);
+  return parts;
 }
 
 void warn(const std::string& path, int lineNumber, const char* what) {
@@ -100,7 +88,7 @@ CaptionTables parseCaptionFile(const std::string& text, const std::string& path)
         continue;
       }
       case Kind::Section: {
-        const std::string name = lowered(line.section);
+        const std::string name = com::text::lower(line.section);
         if (name != "captions" && name != "windows")
           warn(path, lineNumber, "unknown section (known: [Captions], [Windows])");
         continue;
@@ -113,7 +101,7 @@ CaptionTables parseCaptionFile(const std::string& text, const std::string& path)
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
     // Keys are exact, unlike the INI reader's look-ups: the last line of a key counts.
-    const std::string section = lowered(line.section);
+    const std::string section = com::text::lower(line.section);
     if (section == "captions")
       tables.captions[line.key] = value;
     else if (section == "windows")

@@ -1,4 +1,5 @@
 #include "SqlText.h"
+#include "com/Strings.h"
 
 namespace meslib::sql {
 namespace {
@@ -14,15 +15,6 @@ bool isIdentifierStart(char c) {
 }
 bool isIdentifierPart(char c) {
   return isIdentifierStart(c) || (c >= '0' && c <= '9');
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool sameWord(std::string_view word, std::string_view lowerKeyword) {
-  if (word.size() != lowerKeyword.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(word[i]) != lowerKeyword[i]) return false;
-  return true;
 }
 
 class Scanner {
@@ -52,7 +44,7 @@ class Scanner {
     const std::string_view w = word();
     return !w.empty() && isIdentifierStart(w.front()) ? w : std::string_view();
   }
-  bool keyword(std::string_view lowerKeyword) { return sameWord(word(), lowerKeyword); }
+  bool keyword(std::string_view lowerKeyword) { return com::text::equalsIgnoringCase(word(), lowerKeyword); }
   std::size_t position() const { return m_at; }
 
  private:
@@ -94,7 +86,9 @@ bool isOrderClause(std::string_view text) {
     if (s.spaces()) {
       const std::string_view direction = s.word();
       if (!direction.empty()) {
-        if (!sameWord(direction, "asc") && !sameWord(direction, "desc")) return false;
+        if (!com::text::equalsIgnoringCase(direction, "asc") &&
+            !com::text::equalsIgnoringCase(direction, "desc"))
+          return false;
         s.spaces();
       }
     }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace com::text {
 
@@ -64,12 +66,40 @@ inline std::string trim(std::string_view s, std::string_view blanks = Spaces) {
   return std::string(trimmedView(s, blanks));
 }
 
+// Case of the ASCII letters A to Z; every other character, and every byte of a multi-byte
+// character, stays as it is. Names, keywords and settings compare this way.
+constexpr char lowerAscii(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char upperAscii(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Upper case of the ASCII letters; other characters stay as they are.
 inline std::string upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = upperAscii(c);
   return out;
+}
+
+// Lower case of the ASCII letters; other characters stay as they are.
+inline std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+// Equal when the ASCII letters are folded to one case.
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+// Whether text starts with prefix, the ASCII letters folded to one case.
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept {
+  return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Character position (from 1) of the first occurrence of what in s, 0 when absent.
@@ -116,6 +146,24 @@ inline std::size_t firstInvalidUtf8(std::string_view s) noexcept {
 // n copies of the character c.
 inline std::string repeat(char c, std::size_t n) {
   return std::string(n, c);
+}
+
+// The parts of s between separators, empty ones included: "a|b||d" gives "a", "b", "", "d"; ""
+// gives one empty part.
+std::vector<std::string> split(std::string_view s, std::string_view separator);
+inline std::vector<std::string> split(std::string_view s, char separator) {
+  return split(s, std::string_view(&separator, 1));
+}
+
+// The whole text as a whole number in decimal ("-" allowed in front); nothing when it is not one
+// or does not fit in 64 bits.
+std::optional<long long> parseWhole(std::string_view s) noexcept;
+
+// The byte as two upper-case hexadecimal digits, "0A" for 10.
+inline void appendHex(std::string& out, unsigned char byte) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  out += Digits[byte >> 4];
+  out += Digits[byte & 0xF];
 }
 
 // s made safe to print on a terminal: control characters (C0, DEL and the C1 range) shown escaped

@@ -1,34 +1,11 @@
 #include "alarms/AlarmMessage.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
-#include <vector>
 
+#include "cancelscrap/ExceptionAlarm.h"
 #include "com/Strings.h"
 
 namespace meshost {
-
-namespace {
-
-std::vector<std::string> split(const std::string& s, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at = s.find(separator); at != std::string::npos; at = s.find(separator, start)) {
-    parts.push_back(s.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(s.substr(start));
-  return parts;
-}
-
-std::optional<long long> wholeNumber(const std::string& s) {
-  long long value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 AlarmMessage parseAlarm(const std::string& receivedAt, const std::string& endpoint,
                         const std::string& subject, const std::string& message) {
@@ -37,27 +14,18 @@ AlarmMessage parseAlarm(const std::string& receivedAt, const std::string& endpoi
   alarm.endpoint = endpoint;
   alarm.subject = subject;
   alarm.message = message;
-  const std::vector<std::string> f = split(message, '|');
-  if (f.size() < 9 || f[0] != "APP_Exception" || !f[1].empty() || !f.back().empty()) return alarm;
+  const std::optional<cancelscrap::ExceptionAlarm> fields = cancelscrap::parseExceptionAlarm(message);
+  if (!fields) return alarm;
   alarm.isAlarm = true;
-  alarm.module = f[2];
-  alarm.procedure = f[3];
-  alarm.statement = wholeNumber(f[4]);
-  const std::string& source = f[5];  // TITLE(CLIENT)
-  const std::size_t open = source.find('(');
-  if (open != std::string::npos && source.back() == ')') {
-    alarm.rule = source.substr(0, open);
-    alarm.clientId = source.substr(open + 1, source.size() - open - 2);
-  } else {
-    alarm.rule = source;
-  }
-  alarm.serverTime = f[6];
-  std::string error = f[7];
-  for (std::size_t i = 8; i + 1 < f.size(); ++i) error += "|" + f[i];
-  // NUMBER-DESCRIPTION, the number signed: "-2147217900-text" is number -2147217900.
-  const std::size_t dash = error.find('-', error.empty() || error[0] != '-' ? 0 : 1);
-  alarm.errorNumber = dash == std::string::npos ? std::nullopt : wholeNumber(error.substr(0, dash));
-  alarm.description = alarm.errorNumber ? error.substr(dash + 1) : error;
+  alarm.module = fields->module;
+  alarm.procedure = fields->procedure;
+  alarm.statement = com::text::parseWhole(fields->statement);
+  alarm.rule = fields->title;
+  alarm.clientId = fields->clientId;
+  alarm.serverTime = fields->serverTime;
+  cancelscrap::AlarmError error = cancelscrap::splitNumberAndDescription(fields->numberAndDescription);
+  alarm.errorNumber = error.number;
+  alarm.description = std::move(error.description);
   return alarm;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ado/Recordset.h"
+#include "cancelscrap/Statements.h"
 
 namespace meshost {
 
@@ -27,12 +28,11 @@ std::optional<std::size_t> latest(const std::vector<CancelPress>& presses, Keep 
 }  // namespace
 
 bool LotCancellation::consistent() const noexcept {
-  return state == CancellationState::NoCancellation || state == CancellationState::StillScrapped ||
-         state == CancellationState::Cancelled;
+  return cancelscrap::isConsistent(state);
 }
 
 bool LotCancellation::halfDone() const noexcept {
-  return state == CancellationState::ScrapRowsActive || state == CancellationState::StatusNotWritten;
+  return cancelscrap::isHalfDone(state);
 }
 
 const CancelPress* LotCancellation::cancellationPress() const noexcept {
@@ -125,7 +125,7 @@ void readBatch(host::MesDatabase& db, const host::Values& batch,
     if (LotCancellation* lot = lotOf(*scrap, "LOTID")) lot->lotScrap = scrap->Field("VALUE").toTextOrEmpty();
 
   // Each press with what the site holds under its key; a press without a key has none of it.
-  host::Values values{CancelScrapRuleName};
+  host::Values values{cancelscrap::RuleName};
   values.insert(values.end(), batch.begin(), batch.end());
   auto presses = db.OpenRecordset(
       "SELECT w.HISTORY_ID, w.LOTID, w.RULE_NAME, w.USER_NAME, w.GROUPHISTKEY, w.REASON_CODE, w.DESCRIPTION,"
@@ -199,15 +199,17 @@ LotCancellation checkLotCancellation(const LotStore& store, const std::string& l
 
 std::vector<std::string> lotsWithCancelPresses(const LotStore& store) {
   auto rs = store.database().OpenRecordset(
-      "SELECT DISTINCT LOTID FROM FW_WIP_HISTORY WHERE RULE_NAME = ? ORDER BY LOTID", {CancelScrapRuleName});
+      "SELECT DISTINCT LOTID FROM FW_WIP_HISTORY WHERE RULE_NAME = ? ORDER BY LOTID",
+      {cancelscrap::RuleName});
   std::vector<std::string> lots;
   for (; !rs->Eof(); rs->MoveNext()) lots.push_back(rs->Field("LOTID").toTextOrEmpty());
   return lots;
 }
 
 bool hasCancelPress(const LotStore& store, const std::string& lotId) {
-  auto rs = store.database().OpenRecordset(
-      "SELECT 1 FROM FW_WIP_HISTORY WHERE RULE_NAME = ? AND LOTID = ? LIMIT 1", {CancelScrapRuleName, lotId});
+  auto rs =
+      store.database().OpenRecordset("SELECT 1 FROM FW_WIP_HISTORY WHERE RULE_NAME = ? AND LOTID = ? LIMIT 1",
+                                     {cancelscrap::RuleName, lotId});
   return !rs->Eof();
 }
 

@@ -9,6 +9,8 @@
 #include "ado/Recordset.h"
 #include "cancellations/CancellationCheck.h"
 #include "cancellations/CancellationCompleteness.h"
+#include "cancelscrap/GroupHisKey.h"
+#include "cancelscrap/Statements.h"
 
 namespace meshost {
 
@@ -54,7 +56,7 @@ std::string timeText(const QDateTime& t) {
 // The anchor's conditions on the WIP history (alias w), their values appended to values.
 std::string wipConditions(const ReportFilter& filter, host::Values& values) {
   std::string where = "w.RULE_NAME = ?";
-  values.emplace_back(CancelScrapRuleName);
+  values.emplace_back(cancelscrap::RuleName);
   if (filter.from) {
     where += " AND w.TXN_TIME >= ?";
     values.emplace_back(*filter.from);
@@ -88,7 +90,7 @@ std::map<std::string, Descriptions> catalogue(host::MesDatabase& db) {
   auto rs = db.OpenRecordset(
       "SELECT ReasonCode, Description_Eng, Description_Chi FROM MES_Reason_Code WHERE ReasonCategory = ? "
       "ORDER BY REASON_ID",
-      {CancelScrapRuleName});
+      {cancelscrap::RuleName});
   for (; !rs->Eof(); rs->MoveNext())
     codes.try_emplace(text(*rs, "ReasonCode"),
                       Descriptions{text(*rs, "Description_Eng"), text(*rs, "Description_Chi")});
@@ -159,7 +161,7 @@ std::vector<std::pair<std::int64_t, Cancellation>> hostCancellations(host::MesDa
 
 // Keys on cancelled MES_SCRAP rows that no WIP history record of the rule carries.
 std::vector<Cancellation> siteOnlyCancellations(host::MesDatabase& db, const ReportFilter& filter) {
-  host::Values values{CancelScrapRuleName};
+  host::Values values{cancelscrap::RuleName};
   std::string where =
       "s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL <> ''"
       " AND NOT EXISTS (SELECT 1 FROM FW_WIP_HISTORY w WHERE w.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL"
@@ -251,17 +253,8 @@ const char* recordName(CancellationRecord record) {
 }
 
 std::string workstationOfKey(const std::string& key) {
-  // Rule code, sequence, transaction code and counter come first, each followed by a ".".
-  std::size_t at = 0;
-  for (int field = 0; field < 4; ++field) {
-    at = key.find('.', at);
-    if (at == std::string::npos) return {};
-    ++at;
-  }
-  const std::size_t first = key.find_first_not_of('+', at);
-  if (first == std::string::npos) return {};
-  const std::size_t last = key.find_last_not_of('+');
-  return key.substr(first, last - first + 1);
+  const std::optional<cancelscrap::GroupHisKeyParts> parts = cancelscrap::parseGroupHisKey(key);
+  return parts ? parts->clientId : std::string();
 }
 
 std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cancellations/SiteLotStatus.h"
+#include "cancelscrap/Statements.h"
 
 namespace meshost {
 
@@ -15,10 +16,10 @@ void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& o
   std::string serverTime;
   const std::string now = db.GetServerTime(serverTime);
   if (found.state == CancellationState::ScrapRowsActive) {
-    db.ExecuteSql(
-        "UPDATE MES_SCRAP SET DELETEFLAG = 'Y', GROUPHISTKEY_CANCEL = ?, CANCELDATE = ?, CANCELUSER = ?, "
-        "MODIFYDATE = ?, MODIFYUSER = ? WHERE SCRAPLOTID = ? AND DELETEFLAG <> 'Y'",
-        {press.groupHisKey, press.time, press.userName, now, press.userName, found.lotId}, 0);
+    // The rule's own update of statement 230, under the press's key, time and user.
+    const cancelscrap::ScrapCancellation scrap{press.groupHisKey, press.time, press.userName, now,
+                                               press.userName,    found.lotId};
+    db.ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0);
     outcome.scrapRowsCompleted = found.activeScrapRows;
   }
   if (!found.statusTime) return;  // no MES_LOT_INFO row: no status to write
@@ -27,9 +28,9 @@ void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& o
     outcome.statusUnknown = true;
     return;
   }
-  db.UpdateRecords("MES_LOT_INFO",
-                   {{"OVLotStatus", letter}, {"ModifyDate", now}, {"ModifyUser", press.userName}},
-                   "LotId = ?", {found.lotId}, 1);
+  const cancelscrap::SiteLotStatus status{letter, now, press.userName};
+  db.UpdateRecords(cancelscrap::SiteLotStatusTable, status.assignments(), cancelscrap::SiteLotStatusCondition,
+                   {found.lotId}, 1);
   outcome.statusWritten = letter;
 }
 

@@ -2,20 +2,12 @@
 
 #include <optional>
 
+#include "cancelscrap/LotStatusLetters.h"
+#include "cancelscrap/Statements.h"
+
 namespace meshost {
 
 namespace {
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string letterForRule(const std::string& rule, bool hold) {
-  if (endsWith(rule, "MoveIn")) return hold ? "w" : "W";
-  if (endsWith(rule, "MoveOut")) return hold ? "r" : "R";
-  if (rule == "OV_InStepCheck") return hold ? "w" : "W";
-  return hold ? "q" : "Q";
-}
 
 std::optional<std::string> currentRule(const LotStore& store, const LotRecord& lot) {
   const std::vector<StepRecord> steps = store.steps(lot.lotId);
@@ -32,15 +24,16 @@ std::optional<std::string> currentRule(const LotStore& store, const LotRecord& l
 std::string deriveSiteLotStatus(const LotStore& store, const std::string& lotId) {
   const std::optional<LotRecord> lot = store.findLot(lotId);
   if (!lot) return {};
-  if (lot->status == "Terminated") return "C";
-  if (lot->status == "Finished") return "Z";
+  if (lot->status == "Terminated") return cancelscrap::TerminatedLetter;
+  if (lot->status == "Finished") return cancelscrap::FinishedLetter;
   if (lot->status == "Hold" || lot->status == "Active") {
     const bool hold = lot->status == "Hold";
-    if (!hold && store.attribute(lotId, "Lot_Scrap") == "Y") return "P";
+    if (!hold && store.attribute(lotId, cancelscrap::LotScrapAttribute) == cancelscrap::Scrapped)
+      return cancelscrap::ScrappedLetter;
     const std::optional<std::string> rule = currentRule(store, *lot);
-    return rule ? letterForRule(*rule, hold) : std::string();
+    return rule ? cancelscrap::letterForRule(*rule, hold) : std::string();
   }
-  return store.attribute(lotId, "ShipFlag") == "Y" ? "F" : "";
+  return store.attribute(lotId, "ShipFlag") == "Y" ? cancelscrap::ShippedLetter : "";
 }
 
 }  // namespace meshost

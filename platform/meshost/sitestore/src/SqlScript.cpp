@@ -20,7 +20,7 @@ namespace {
 std::string upperWord(std::string_view text, std::size_t at) {
   std::string word;
   while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
+    word += com::text::upperAscii(text[at++]);
   return word;
 }
 

@@ -1,17 +1,11 @@
 // The exception alarm: one message on the host's message bus, subject "AlarmEvent", for every
-// error block that the trace writes, so that a monitoring station hears of the fault.
-//
-// "APP_Exception||" module "|" procedure "|" statement "|" title "(" ClientId ")|" server time "|"
-// number "-" description "|"
-//
-// Parts are joined as they are: a "|" inside the description is sent unchanged.
+// error block that the trace writes, so that a monitoring station hears of the fault. Its format
+// is the one the host's alarm console reads, cancelscrap/ExceptionAlarm.h.
 #pragma once
 
 #include <string>
 
 namespace diagnostics {
-
-inline constexpr const char* AlarmSubject = "AlarmEvent";
 
 // Sends the alarm. Any failure (no framework objects, no client, no database object, the server
 // time or the send failing) ends it silently: nothing is sent, nothing is logged, nothing is raised.

@@ -14,9 +14,9 @@
 //
 // Statements are marked with at(n) before they run, so a failure is reported with the number of
 // the statement during which it happened. A procedure that returns from inside its body skips the
-// exit block, as its description says. After LogEnd the recorded failure can still be tested
-// (proc.Failed(), proc.Err()). A failure inside the exit block itself is not caught again: it
-// leaves the procedure and becomes a failure of the caller's statement.
+// exit block, and writes no completion line for that call. After LogEnd the recorded failure can still be
+// tested (proc.Failed(), proc.Err()). A failure inside the exit block itself is not caught again: it leaves
+// the procedure and becomes a failure of the caller's statement.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,5 @@
-// modGroupHisKey: the group history key that ties one transaction's records together.
-//
-//   rule code "." sequence (28 digits) "." transaction code "." counter (4 digits or more) "."
-//   client field (26 characters)
-//
+// modGroupHisKey: the group history key that ties one transaction's records together, laid out
+// as cancelscrap/GroupHisKey.h gives,
 // for example "051.0000000000000000000000000123.021.0001.++++++++++++++++WS01.1234+".
 //
 // The three module-level values live as long as the component stays loaded in the host process:

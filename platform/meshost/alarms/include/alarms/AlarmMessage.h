@@ -1,9 +1,6 @@
 // AlarmMessage: one message received from a workstation's message bus, with the fields of an
-// exception alarm when it is one, and the two ways the alarm console shows it.
-//
-// An exception alarm is "APP_Exception||MODULE|PROCEDURE|STATEMENT|TITLE(CLIENT)|SERVER TIME|
-// NUMBER-DESCRIPTION|". Its description is not escaped, so a "|" inside it splits the text into
-// more fields: everything between the server time and the final "|" is the number and description.
+// exception alarm when it is one (cancelscrap/ExceptionAlarm.h gives the format), and the two ways
+// the alarm console shows it.
 #pragma once
 
 #include <optional>

@@ -3,16 +3,11 @@
 // reads. Reconcile (meshost/Reconcile.h) completes what it finds half-done; a cancellation report
 // can show the same verdict per lot and per press.
 //
-// One press of OK on the cancel-scrap dialog writes, under one group history key, in this order:
-//   1  the WIP history record (FW_WIP_HISTORY, rule "OV_CancelScrap")
-//   2  the reason row (MES_TXN_REASON)
-//   3  Lot_Scrap = "N" (FW_LOT_ATTRIBUTE, with its change in FW_ATTRIBUTE_HISTORY)
-//   4  the lot's active MES_SCRAP rows cancelled under the key (one database transaction)
-//   5  the site lot status (MES_LOT_INFO)
-// Each of them is durable on its own. A press that stopped after 1 or 2 leaves the lot scrapped:
-// that is what a failed press leaves, consistent, and the lot can be cancelled by a new press. A
-// press that lost a race to another workstation's (its step 4 found the rows cancelled under the
-// other key) is consistent as well. What a stop after 3 or 4 leaves is half-done.
+// What one press of OK writes, and which states that leaves, is cancelscrap/PressState.h. A
+// press that stopped before its Lot_Scrap change leaves the lot scrapped: that is what a failed
+// press leaves, consistent, and the lot can be cancelled by a new press. A press that lost a race
+// to another workstation's (its update of the scrap rows found them cancelled under the other key)
+// is consistent as well.
 //
 // Which press a half-done cancellation belongs to: the lot's latest press whose Lot_Scrap change to
 // "N" is tied to its WIP history record (FW_ATTRIBUTE_HISTORY.HISTORY_ID), else (Lot_Scrap changed
@@ -29,11 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "cancelscrap/PressState.h"
 #include "sitestore/LotStore.h"
 
 namespace meshost {
 
-inline constexpr const char* CancelScrapRuleName = "OV_CancelScrap";
+using cancelscrap::CancellationState;
 
 // The records of one press of OK, tied by its group history key.
 struct CancelPress {
@@ -41,15 +37,6 @@ struct CancelPress {
   bool reasonRow = false;        // a MES_TXN_REASON row carries the key
   bool lotScrapChanged = false;  // the press changed Lot_Scrap to "N" (a change tied to its record)
   int scrapRowsCancelled = 0;    // MES_SCRAP rows of the lot cancelled under the key
-};
-
-enum class CancellationState {
-  NoCancellation,     // consistent: no press recorded and nothing half-done
-  StillScrapped,      // consistent: Lot_Scrap is not "N"; presses recorded on it stopped before step 3
-  Cancelled,          // consistent: Lot_Scrap "N", no active scrap row, the status written since
-  ScrapRowsActive,    // half-done after step 3: Lot_Scrap "N" while MES_SCRAP rows are active
-  StatusNotWritten,   // half-done after step 4: the status not written since the cancellation
-  NoPressToComplete,  // Lot_Scrap "N", active scrap rows, and no press to complete them under
 };
 
 struct LotCancellation {
