@@ -4,6 +4,7 @@
 
 #include "cancellations/SiteLotStatus.h"
 #include "cancelscrap/Statements.h"
+#include "sitestore/Transaction.h"
 
 namespace meshost {
 
@@ -57,16 +58,10 @@ ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId) {
   if (!outcome.found.halfDone()) return outcome;
 
   // Again inside the transaction: another workstation may have finished it meanwhile.
-  host::MesDatabase& db = store.database();
-  db.BeginTrans();
-  try {
-    outcome.found = checkLotCancellation(store, lotId);
-    if (outcome.found.halfDone()) complete(store, outcome.found, outcome);
-    db.CommitTrans();
-  } catch (...) {
-    db.RollbackTrans();
-    throw;
-  }
+  Transaction transaction(store.database());
+  outcome.found = checkLotCancellation(store, lotId);
+  if (outcome.found.halfDone()) complete(store, outcome.found, outcome);
+  transaction.commit();
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include "ado/Recordset.h"
 #include "com/Failure.h"
 #include "sitestore/HostFailures.h"
+#include "sitestore/Transaction.h"
 
 namespace meshost {
 
@@ -29,14 +30,9 @@ LotStore::LotStore(com::Ref<host::MesDatabase> database) : m_database(std::move(
 
 template <class Body>
 void LotStore::inTransaction(Body&& body) {
-  m_database->BeginTrans();
-  try {
-    body();
-    m_database->CommitTrans();
-  } catch (...) {
-    m_database->RollbackTrans();
-    throw;
-  }
+  Transaction transaction(*m_database);
+  body();
+  transaction.commit();
 }
 
 std::optional<LotRecord> LotStore::findLot(const std::string& lotId) const {

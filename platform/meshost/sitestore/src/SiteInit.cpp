@@ -14,6 +14,7 @@
 #include "meslib/MesLibrary.h"
 #include "sitestore/HostFailures.h"
 #include "sitestore/SqlScript.h"
+#include "sitestore/Transaction.h"
 
 namespace meshost {
 namespace {
@@ -118,15 +119,10 @@ void initPostgresql(const meslib::DatabaseSetting& setting, const SiteScripts& s
                        ") or name an empty one");
   }
 
-  database->BeginTrans();
-  try {
-    runSqlScript(*database, scripts.postgresqlSchema);
-    if (scripts.demo) runSqlScript(*database, withoutTransactionControl(*scripts.demo));
-    database->CommitTrans();
-  } catch (...) {
-    database->RollbackTrans();
-    throw;
-  }
+  Transaction transaction(*database);
+  runSqlScript(*database, scripts.postgresqlSchema);
+  if (scripts.demo) runSqlScript(*database, withoutTransactionControl(*scripts.demo));
+  transaction.commit();
 }
 
 }  // namespace
