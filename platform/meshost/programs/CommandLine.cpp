@@ -144,7 +144,7 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
     }
     std::cerr << where << ": " << problem << "\n"
               << "Try '" << where << " --help' for more information." << std::endl;
-    return ExitUsageError;
+    return ExitUsage;
   }
   const CLI::App* chosen = &m_program;
   const Body* body = &main;
@@ -164,7 +164,7 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
   } catch (const std::exception& error) {
     std::cerr << commandName(chosen) << ": failed: " << error.what() << std::endl;
   }
-  return ExitCommandFailed;
+  return ExitFailed;
 }
 
 }  // namespace meshost::app

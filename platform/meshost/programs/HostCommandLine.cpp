@@ -10,8 +10,7 @@ void addInitCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto demo = std::make_shared<bool>(false);
   CLI::App& init = commandLine.addCommand(
       "init", "Creates the site's schema in the database MES_DATABASE names (SQLite or PostgreSQL).",
-      {StatusOk, StatusFailed, StatusUsage},
-      [=] { return initCommand(*demo, arguments.argc, arguments.argv); });
+      {ExitOk, ExitFailed, ExitUsage}, [=] { return initCommand(*demo, arguments.argc, arguments.argv); });
   init.add_flag("--demo", *demo, "also load the demo lots, users and reason codes");
 }
 
@@ -22,7 +21,7 @@ void addRegisterCommands(CommandLine& commandLine) {
         unregister ? "unregister" : "register",
         unregister ? "Removes a rule module's classes from the registry (MES_REGISTRY)."
                    : "Enters a rule module's classes in the registry (MES_REGISTRY).",
-        {StatusOk, StatusFailed, StatusUsage}, [=] { return registerCommand(*module, unregister); });
+        {ExitOk, ExitFailed, ExitUsage}, [=] { return registerCommand(*module, unregister); });
     command.add_option("MODULE", *module, "the rule module (.so)")->required()->type_name("");
   }
 }
@@ -32,10 +31,10 @@ void addRunCommand(CommandLine& commandLine, ProgramArguments arguments) {
   CLI::App& run =
       commandLine.addCommand("run", "Runs a rule on each lot in turn and prints \"Result: TEXT\" for each.",
                              {{ExitOk, "the rule ran on every lot, whatever its result"},
-                              StatusUsage,
-                              StatusOperator,
-                              StatusNotCreated,
-                              StatusRuleFailed},
+                              ExitUsage,
+                              ExitOperator,
+                              ExitNotCreated,
+                              ExitRuleFailed},
                              [=] { return runCommand(*options, arguments.argc, arguments.argv); });
   run.add_option("PROGID", options->progId, "the rule's ProgID, as registered")->required()->type_name("");
   run.add_option("--lot", options->lots, "a lot to select before the run; repeat for several runs")
@@ -57,9 +56,9 @@ void addHistoryCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto lotId = std::make_shared<std::string>();
   CLI::App& history = commandLine.addCommand(
       "history", "Prints what the site database recorded about a lot.",
-      {StatusOk,
+      {ExitOk,
        {ExitFailed, "the lot is neither in the host nor in its records, or a database error"},
-       StatusUsage},
+       ExitUsage},
       [=] { return historyCommand(*lotId, arguments.argc, arguments.argv); });
   history.add_option("LOTID", *lotId, "the lot")->required()->type_name("");
 }

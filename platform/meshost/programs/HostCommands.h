@@ -1,11 +1,5 @@
-// The commands of mes-host. Each returns the process's exit status (listed in its --help):
-//   0  done (for run: the rule ran, whatever its result)
-//   1  the command failed (database error, module not registrable, ...)
-//   2  bad usage, or the host could not be set up (INI file missing, database not configured)
-//   3  run: the scripted operator failed, the script ended with a window of the rule still open,
-//      or the rule ended before the script's last step
-//   4  run: the rule could not be created
-//   5  run: a call into the rule returned a failure
+// The commands of mes-host. Each returns the process's exit status (ExitStatus.h, listed in its
+// --help).
 //
 // Each command is one add...Command function, called from main in mes-host.cpp, that adds the
 // subcommand and its options to the CommandLine and gives it the function that runs it.
@@ -21,24 +15,6 @@
 #include "host/MesDatabase.h"
 
 namespace meshost::app {
-
-inline constexpr int ExitOk = 0;
-inline constexpr int ExitFailed = ExitCommandFailed;
-inline constexpr int ExitUsage = ExitUsageError;
-inline constexpr int ExitOperator = 3;
-inline constexpr int ExitNotCreated = 4;
-inline constexpr int ExitRuleFailed = 5;
-
-// The lines of the exit statuses' lists in --help.
-inline const ExitStatus StatusOk{ExitOk, "done"};
-inline const ExitStatus StatusFailed{ExitFailed,
-                                     "the command failed (database error, module not registrable, ...)"};
-inline const ExitStatus StatusUsage{ExitUsage, "bad usage, or the host could not be set up"};
-inline const ExitStatus StatusOperator{
-    ExitOperator,
-    "the scripted operator failed, the script left a window open, or the rule ended before the script"};
-inline const ExitStatus StatusNotCreated{ExitNotCreated, "the rule could not be created"};
-inline const ExitStatus StatusRuleFailed{ExitRuleFailed, "a call into the rule returned a failure"};
 
 // The program's own argc and argv: Qt's application objects keep referring to them.
 struct ProgramArguments {

@@ -15,7 +15,7 @@ void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto lotId = std::make_shared<std::string>();
   CLI::App& reconcile = commandLine.addCommand(
       "reconcile", "Completes the cancel-scraps a killed host left half-done; prints a line per lot.",
-      {StatusOk, {ExitFailed, "a database error"}, StatusUsage}, [=] {
+      {ExitOk, {ExitFailed, "a database error"}, ExitUsage}, [=] {
         return reconcileCommand(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId),
                                 arguments.argc, arguments.argv);
       });

@@ -86,7 +86,7 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
       "history key, the scraps cancelled, and whether the WIP history, MES_TXN_REASON row,\n"
       "Lot_Scrap change and MES_SCRAP rows are all there, with the verdict of reconcile's checks\n"
       "(cancelled, failed press, half-done: ...).",
-      {StatusOk, {ExitFailed, "the site database could not be read"}, StatusUsage},
+      {ExitOk, {ExitFailed, "the site database could not be read"}, ExitUsage},
       [=] { return reportCommand(*options, arguments.argc, arguments.argv); });
   report.add_option("--from", options->from, "only cancellations at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
       ->check(dateValidator())

@@ -20,10 +20,9 @@ int main(int argc, char** argv) {
       "message in hand is shown and stored.",
       MES_VERSION);
   commandLine.setExitStatuses(
-      {{AlarmsOk, "done: COUNT messages shown, the list shown, or stopped by a signal"},
-       {AlarmsFailed,
-        "the timeout passed first, a message could not be stored, or the list could not be read"},
-       {AlarmsUsage, "bad usage, or an endpoint or the site database cannot be used"}});
+      {{ExitOk, "done: COUNT messages shown, the list shown, or stopped by a signal"},
+       {ExitFailed, "the timeout passed first, a message could not be stored, or the list could not be read"},
+       {ExitUsage, "bad usage, or an endpoint or the site database cannot be used"}});
   CLI::App& program = commandLine.program();
   ConsoleOptions console;
   bool list = false, json = false, raw = false;
@@ -66,10 +65,10 @@ int main(int argc, char** argv) {
       ->type_name("DATE");
 
   return commandLine.run(argc, argv, [&] {
-    auto usageError = [](const std::string& problem) {
+    auto usageError = [](const std::string& problem) -> int {
       std::cerr << "mes-alarms: " << problem << "\nTry 'mes-alarms --help' for more information."
                 << std::endl;
-      return AlarmsUsage;
+      return ExitUsage;
     };
     if (json && raw) return usageError("--json and --raw exclude each other");
     const AlarmOutput output = json ? AlarmOutput::Json : raw ? AlarmOutput::Raw : AlarmOutput::Text;

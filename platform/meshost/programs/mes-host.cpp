@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
       "on lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
       "cancellations and completes half-done ones.",
       MES_VERSION);
-  commandLine.setExitStatuses(
-      {StatusOk, StatusFailed, StatusUsage, StatusOperator, StatusNotCreated, StatusRuleFailed});
+  commandLine.setExitStatuses({ExitOk, ExitFailed, ExitUsage, ExitOperator, ExitNotCreated, ExitRuleFailed});
   const ProgramArguments arguments{argc, argv};
   addInitCommand(commandLine, arguments);
   addRegisterCommands(commandLine);
