@@ -21,6 +21,8 @@
 #include "alarms/AlarmMessage.h"
 #include "alarms/AlarmStore.h"
 #include "com/Failure.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
 #include "sitestore/SiteConnection.h"
 
 namespace meshost::app {

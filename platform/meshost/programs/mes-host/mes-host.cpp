@@ -1,7 +1,6 @@
 // mes-host: the stand-in MES host. `mes-host --help` lists its commands, `mes-host COMMAND --help`
 // a command's options and exit statuses.
-#include "HostCommands.h"
-#include "ReconcileCommand.h"
+#include "Commands.h"
 
 int main(int argc, char** argv) {
   using namespace meshost::app;

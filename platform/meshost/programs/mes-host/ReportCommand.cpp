@@ -6,7 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "HostCommands.h"
+#include "CommandSupport.h"
+#include "Commands.h"
 #include "cancellations/CancellationReport.h"
 #include "cancellations/ReportFormats.h"
 #include "sitestore/LotStore.h"
@@ -37,7 +38,7 @@ ReportFilter filterOf(const ReportOptions& options) {
   return filter;
 }
 
-int reportCommand(const ReportOptions& options, int& argc, char** argv) {
+int printReport(const ReportOptions& options, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
@@ -87,7 +88,7 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
       "Lot_Scrap change and MES_SCRAP rows are all there, with the verdict of reconcile's checks\n"
       "(cancelled, failed press, half-done: ...).",
       {ExitOk, {ExitFailed, "the site database could not be read"}, ExitUsage},
-      [=] { return reportCommand(*options, arguments.argc, arguments.argv); });
+      [=] { return printReport(*options, arguments.argc, arguments.argv); });
   report.add_option("--from", options->from, "only cancellations at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
       ->check(dateValidator())
       ->type_name("DATE");
