@@ -41,6 +41,13 @@ class HelpFormatter : public CLI::Formatter {
     return names;
   }
 
+  // An option's value and what it needs, without the options it excludes: CLI11 would list both
+  // sides of every exclusion, in no fixed order. The descriptions and the manual pages say them.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string opts = CLI::Formatter::make_option_opts(option);
+    return opts.substr(0, opts.find(" " + get_label("Excludes") + ":"));
+  }
+
   // A command in its program's list: the first paragraph of its description only.
   std::string make_subcommand(const CLI::App* sub) const override {
     const std::string description = sub->get_description();

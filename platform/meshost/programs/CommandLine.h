@@ -7,6 +7,11 @@
 // lets escape is reported on stderr with ExitFailed. The exit statuses a program or a subcommand can
 // end with are listed at the end of its --help.
 //
+// Which options exclude or need others is said to CLI11 (Option::excludes, Option::needs), which
+// reports "--json excludes --raw" or "--from requires --list" as a usage error. A check of the whole
+// command line that those cannot express goes into the program's or the subcommand's callback and
+// throws a CLI::ParseError: run() reports it alike.
+//
 // The CommandLine owns the CLI11 application and its subcommands; the caller owns the variables the
 // options write to, which must outlive run().
 #pragma once

@@ -1,6 +1,5 @@
 // mes-alarms: the alarm console. Listens on the message buses of one or more workstations and
 // shows what arrives (see AlarmConsole.h), or lists the messages kept in the site database.
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -27,13 +26,15 @@ int main(int argc, char** argv) {
   ConsoleOptions console;
   bool list = false, json = false, raw = false;
   std::string from;
-  program
-      .add_option("--endpoint", console.endpoints,
-                  "a workstation's bus, as in [MessageBus] Endpoint; repeat for several")
-      ->allow_extra_args(false)
-      ->type_name("ENDPOINT");
-  program.add_option("--subject", console.subject, "show only messages whose subject is exactly SUBJECT")
-      ->type_name("SUBJECT");
+  CLI::Option* endpoint =
+      program
+          .add_option("--endpoint", console.endpoints,
+                      "a workstation's bus, as in [MessageBus] Endpoint; repeat for several")
+          ->allow_extra_args(false)
+          ->type_name("ENDPOINT");
+  CLI::Option* subject =
+      program.add_option("--subject", console.subject, "show only messages whose subject is exactly SUBJECT")
+          ->type_name("SUBJECT");
   program
       .add_option("--client", console.filter.clients, "show only alarms of this ClientId; repeat for several")
       ->allow_extra_args(false)
@@ -43,16 +44,25 @@ int main(int argc, char** argv) {
                   "show only alarms of this rule (component title); repeat for several")
       ->allow_extra_args(false)
       ->type_name("RULE");
-  program.add_flag("--json", json, "one JSON object a line");
-  program.add_flag("--raw", raw, "SUBJECT<TAB>MESSAGE, one line each");
-  program.add_flag("--store", console.store, "keep every message shown in MES_ALARM");
-  program.add_option("--count", console.count, "stop after COUNT messages (default: never)")
-      ->check(wholeNumberFrom(1))
-      ->type_name("COUNT");
-  program.add_option("--timeout-ms", console.timeoutMs, "give up after MS milliseconds (default: never)")
-      ->check(wholeNumberFrom(0))
-      ->type_name("MS");
-  program.add_flag("--list", list, "show the messages kept in MES_ALARM, oldest first, and end");
+  CLI::Option* jsonFlag = program.add_flag("--json", json, "one JSON object a line");
+  program.add_flag("--raw", raw, "SUBJECT<TAB>MESSAGE, one line each")->excludes(jsonFlag);
+  CLI::Option* store = program.add_flag("--store", console.store, "keep every message shown in MES_ALARM");
+  CLI::Option* count =
+      program.add_option("--count", console.count, "stop after COUNT messages (default: never)")
+          ->check(wholeNumberFrom(1))
+          ->type_name("COUNT");
+  CLI::Option* timeout =
+      program.add_option("--timeout-ms", console.timeoutMs, "give up after MS milliseconds (default: never)")
+          ->check(wholeNumberFrom(0))
+          ->type_name("MS");
+  // --list shows the stored messages: it takes none of the options of the bus.
+  CLI::Option* listFlag =
+      program.add_flag("--list", list, "show the messages kept in MES_ALARM, oldest first, and end")
+          ->excludes(endpoint)
+          ->excludes(subject)
+          ->excludes(store)
+          ->excludes(count)
+          ->excludes(timeout);
   program
       .add_option("--from", from,
                   "with --list: only messages received at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
@@ -62,28 +72,20 @@ int main(int argc, char** argv) {
                                                  : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
           },
           "", "date"))
-      ->type_name("DATE");
+      ->type_name("DATE")
+      ->needs(listFlag);
+  program.callback([&] {
+    if (!list && console.endpoints.empty())
+      throw CLI::RequiredError("--endpoint is required (or --list)", CLI::ExitCodes::RequiredError);
+  });
 
   return commandLine.run(argc, argv, [&] {
-    auto usageError = [](const std::string& problem) -> int {
-      std::cerr << "mes-alarms: " << problem << "\nTry 'mes-alarms --help' for more information."
-                << std::endl;
-      return ExitUsage;
-    };
-    if (json && raw) return usageError("--json and --raw exclude each other");
     const AlarmOutput output = json ? AlarmOutput::Json : raw ? AlarmOutput::Raw : AlarmOutput::Text;
     if (list) {
-      if (!console.endpoints.empty() || console.store || console.subject || console.count ||
-          console.timeoutMs)
-        return usageError(
-            "--list shows the stored messages: it takes no --endpoint, --subject, --store, --count or "
-            "--timeout-ms");
       const ListOptions options{from.empty() ? std::nullopt : meshost::lowerTimeBound(from), console.filter,
                                 output};
       return listAlarms(options, argc, argv);
     }
-    if (!from.empty()) return usageError("--from goes with --list");
-    if (console.endpoints.empty()) return usageError("--endpoint is required (or --list)");
     console.output = output;
     return runConsole(console, argc, argv);
   });
