@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "cancellations/CancellationReport.h"
 #include "com/Failure.h"
 
 #include <iostream>
@@ -109,6 +110,14 @@ CLI::Validator wholeNumberFrom(long minimum) {
         return {};
       },
       "");
+}
+
+CLI::Validator dateAndTime() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return lowerTimeBound(text) ? "" : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
+      },
+      "", "date");
 }
 
 CommandLine::CommandLine(std::string name, std::string description, std::string version)

@@ -28,6 +28,8 @@ namespace meshost::app {
 
 // Checks an option's value: a whole number no smaller than minimum.
 CLI::Validator wholeNumberFrom(long minimum);
+// Checks an option's value: a date YYYY-MM-DD [HH:MM[:SS]], as lowerTimeBound reads it.
+CLI::Validator dateAndTime();
 
 class CommandLine {
  public:

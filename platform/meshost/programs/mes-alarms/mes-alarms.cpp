@@ -66,12 +66,7 @@ int main(int argc, char** argv) {
   program
       .add_option("--from", from,
                   "with --list: only messages received at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            return meshost::lowerTimeBound(text) ? ""
-                                                 : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
-          },
-          "", "date"))
+      ->check(dateAndTime())
       ->type_name("DATE")
       ->needs(listFlag);
   program.callback([&] {

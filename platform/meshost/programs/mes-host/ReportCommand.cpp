@@ -68,14 +68,6 @@ int printReport(const ReportOptions& options, int& argc, char** argv) {
   return ExitOk;
 }
 
-CLI::Validator dateValidator() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        return lowerTimeBound(text) ? "" : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
-      },
-      "", "date");
-}
-
 }  // namespace
 
 void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
@@ -90,10 +82,10 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
       {ExitOk, {ExitFailed, "the site database could not be read"}, ExitUsage},
       [=] { return printReport(*options, arguments.argc, arguments.argv); });
   report.add_option("--from", options->from, "only cancellations at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
-      ->check(dateValidator())
+      ->check(dateAndTime())
       ->type_name("DATE");
   report.add_option("--to", options->to, "only cancellations up to DATE, that whole day or minute included")
-      ->check(dateValidator())
+      ->check(dateAndTime())
       ->type_name("DATE");
   report.add_option("--user", options->user, "only those of user U")->type_name("U");
   report.add_option("--reason", options->reasonCode, "only those with reason code CODE")->type_name("CODE");
