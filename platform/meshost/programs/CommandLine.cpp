@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "cancellations/CancellationReport.h"
 #include "com/Failure.h"
 
 #include <iostream>
@@ -39,6 +40,13 @@ class HelpFormatter : public CLI::Formatter {
       names.insert(at + 1, " ");
     if (!positional && option->get_snames().empty()) names.insert(0, "    ");
     return names;
+  }
+
+  // An option's value and what it needs, without the options it excludes: CLI11 would list both
+  // sides of every exclusion, in no fixed order. The descriptions and the manual pages say them.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string opts = CLI::Formatter::make_option_opts(option);
+    return opts.substr(0, opts.find(" " + get_label("Excludes") + ":"));
   }
 
   // A command in its program's list: the first paragraph of its description only.
@@ -104,6 +112,14 @@ CLI::Validator wholeNumberFrom(long minimum) {
       "");
 }
 
+CLI::Validator dateAndTime() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return lowerTimeBound(text) ? "" : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
+      },
+      "", "date");
+}
+
 CommandLine::CommandLine(std::string name, std::string description, std::string version)
     : m_name(std::move(name)), m_version(m_name + " " + version), m_program(std::move(description), m_name) {
   m_program.formatter(std::make_shared<HelpFormatter>());
@@ -144,7 +160,7 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
     }
     std::cerr << where << ": " << problem << "\n"
               << "Try '" << where << " --help' for more information." << std::endl;
-    return ExitUsageError;
+    return ExitUsage;
   }
   const CLI::App* chosen = &m_program;
   const Body* body = &main;
@@ -164,7 +180,7 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
   } catch (const std::exception& error) {
     std::cerr << commandName(chosen) << ": failed: " << error.what() << std::endl;
   }
-  return ExitCommandFailed;
+  return ExitFailed;
 }
 
 }  // namespace meshost::app

@@ -3,9 +3,14 @@
 // A program makes one CommandLine, adds its options (or its subcommands, each with its options and
 // the function that runs it) and calls run(). run() answers --help and --version on the program and
 // on every subcommand (on stdout, exit 0), reports a usage error on stderr with a pointer to --help
-// (exit 2), and otherwise returns what the chosen function returns; a failure that the function lets
-// escape is reported on stderr with exit 1. The exit statuses a program or a subcommand can end with
-// are listed at the end of its --help.
+// (ExitUsage), and otherwise returns what the chosen function returns; a failure that the function
+// lets escape is reported on stderr with ExitFailed. The exit statuses a program or a subcommand can
+// end with are listed at the end of its --help.
+//
+// Which options exclude or need others is said to CLI11 (Option::excludes, Option::needs), which
+// reports "--json excludes --raw" or "--from requires --list" as a usage error. A check of the whole
+// command line that those cannot express goes into the program's or the subcommand's callback and
+// throws a CLI::ParseError: run() reports it alike.
 //
 // The CommandLine owns the CLI11 application and its subcommands; the caller owns the variables the
 // options write to, which must outlive run().
@@ -17,19 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "ExitStatus.h"
+
 namespace meshost::app {
-
-// One exit status and what it means, for the lists in --help.
-struct ExitStatus {
-  int code;
-  std::string meaning;
-};
-
-inline constexpr int ExitCommandFailed = 1;  // also a failure the command did not catch itself
-inline constexpr int ExitUsageError = 2;
 
 // Checks an option's value: a whole number no smaller than minimum.
 CLI::Validator wholeNumberFrom(long minimum);
+// Checks an option's value: a date YYYY-MM-DD [HH:MM[:SS]], as lowerTimeBound reads it.
+CLI::Validator dateAndTime();
 
 class CommandLine {
  public:

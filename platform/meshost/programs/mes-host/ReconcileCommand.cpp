@@ -1,9 +1,16 @@
-#include "ReconcileCommand.h"
-
+// mes-host reconcile [--lot LOTID]: completes the cancel-scraps that a killed host left half-done
+// (cancellations/Reconcile.h), on every lot with a cancel-scrap press or on the one lot given, and
+// prints one line per lot saying what it found and what it did. run reconciles each lot likewise
+// before it runs the rule (reconcileBeforeRun).
 #include <QCoreApplication>
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "CommandSupport.h"
+#include "Commands.h"
 #include "cancellations/CancellationCheck.h"
 #include "cancellations/Reconcile.h"
 #include "com/Failure.h"
@@ -11,19 +18,9 @@
 
 namespace meshost::app {
 
-void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
-  auto lotId = std::make_shared<std::string>();
-  CLI::App& reconcile = commandLine.addCommand(
-      "reconcile", "Completes the cancel-scraps a killed host left half-done; prints a line per lot.",
-      {StatusOk, {ExitFailed, "a database error"}, StatusUsage}, [=] {
-        return reconcileCommand(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId),
-                                arguments.argc, arguments.argv);
-      });
-  reconcile.add_option("--lot", *lotId, "only this lot (default: every lot with a cancel-scrap recorded)")
-      ->type_name("LOTID");
-}
+namespace {
 
-int reconcileCommand(const std::optional<std::string>& lotId, int& argc, char** argv) {
+int reconcile(const std::optional<std::string>& lotId, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
@@ -37,11 +34,24 @@ int reconcileCommand(const std::optional<std::string>& lotId, int& argc, char** 
       if (outcomes.empty()) std::cout << "no lot has a cancel-scrap recorded" << std::endl;
     }
   } catch (const com::Failure& failure) {
-    std::cerr << "mes-host: reconcile failed: " << failure.number() << " " << failure.description()
-              << std::endl;
+    printFailure("reconcile failed", failure);
     return ExitFailed;
   }
   return ExitOk;
+}
+
+}  // namespace
+
+void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
+  auto lotId = std::make_shared<std::string>();
+  CLI::App& command = commandLine.addCommand(
+      "reconcile", "Completes the cancel-scraps a killed host left half-done; prints a line per lot.",
+      {ExitOk, {ExitFailed, "a database error"}, ExitUsage}, [=] {
+        return reconcile(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId), arguments.argc,
+                         arguments.argv);
+      });
+  command.add_option("--lot", *lotId, "only this lot (default: every lot with a cancel-scrap recorded)")
+      ->type_name("LOTID");
 }
 
 void reconcileBeforeRun(LotStore& store, const std::string& lotId) {
@@ -52,8 +62,7 @@ void reconcileBeforeRun(LotStore& store, const std::string& lotId) {
     if (outcome.changed()) std::cout << "reconcile: " << outcome.line() << std::endl;
   } catch (const com::Failure& failure) {
     // The rule makes its own checks of the lot: the run goes on.
-    std::cerr << "mes-host: reconcile of " << lotId << " failed: " << failure.number() << " "
-              << failure.description() << std::endl;
+    printFailure("reconcile of " + lotId + " failed", failure);
   }
 }
 

@@ -21,6 +21,8 @@
 #include "alarms/AlarmMessage.h"
 #include "alarms/AlarmStore.h"
 #include "com/Failure.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
 #include "sitestore/SiteConnection.h"
 
 namespace meshost::app {
@@ -116,17 +118,17 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
   std::unique_ptr<AlarmStore> store;
   if (options.store) {
     com::Ref<host::MesDatabase> database = connectSite();
-    if (!database) return AlarmsUsage;
+    if (!database) return ExitUsage;
     try {
       store = std::make_unique<AlarmStore>(database);
     } catch (const com::Failure& failure) {
       std::cerr << "mes-alarms: " << failure.description() << std::endl;
-      return AlarmsUsage;
+      return ExitUsage;
     }
   }
   if (!installStopSignals()) {
     std::cerr << "mes-alarms: cannot watch for SIGINT and SIGTERM: " << std::strerror(errno) << std::endl;
-    return AlarmsUsage;
+    return ExitUsage;
   }
 
   zmq::context_t context{1};
@@ -146,7 +148,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       bus->socket.connect(endpoint);
     } catch (const zmq::error_t& e) {
       std::cerr << "mes-alarms: " << endpoint << ": " << e.what() << std::endl;
-      return AlarmsUsage;
+      return ExitUsage;
     }
     buses.push_back(std::move(bus));
   }
@@ -172,7 +174,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       unstored.pop_front();
     }
   };
-  int status = AlarmsOk;
+  int status = ExitOk;
   try {
     std::vector<zmq::pollitem_t> items;
     items.push_back({nullptr, g_signalPipe[0], ZMQ_POLLIN, 0});
@@ -185,7 +187,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       if (deadline) {
         wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         if (wait <= 0) {
-          status = AlarmsFailed;
+          status = ExitFailed;
           break;
         }
       }
@@ -227,25 +229,25 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
     }
   } catch (const zmq::error_t& e) {
     std::cerr << "mes-alarms: " << e.what() << std::endl;
-    status = AlarmsUsage;
+    status = ExitUsage;
   }
   if (store) storeUnstored();
   // Still not stored: each one on stderr whole, as its JSON line, so that nothing is lost.
   for (const AlarmMessage& alarm : unstored)
     std::cerr << "mes-alarms: not stored: " << alarmJson(alarm) << std::endl;
-  return unstored.empty() ? status : AlarmsFailed;
+  return unstored.empty() ? status : ExitFailed;
 }
 
 int listAlarms(const ListOptions& options, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectSite();
-  if (!database) return AlarmsUsage;
+  if (!database) return ExitUsage;
   std::unique_ptr<AlarmStore> store;
   try {
     store = std::make_unique<AlarmStore>(database);
   } catch (const com::Failure& failure) {
     std::cerr << "mes-alarms: " << failure.description() << std::endl;
-    return AlarmsUsage;
+    return ExitUsage;
   }
   try {
     for (const AlarmMessage& alarm : store->list(options.from))
@@ -253,9 +255,9 @@ int listAlarms(const ListOptions& options, int& argc, char** argv) {
   } catch (const com::Failure& failure) {
     std::cerr << "mes-alarms: the stored messages cannot be read: " << failure.number() << " "
               << failure.description() << std::endl;
-    return AlarmsFailed;
+    return ExitFailed;
   }
-  return AlarmsOk;
+  return ExitOk;
 }
 
 }  // namespace meshost::app

@@ -1,7 +1,6 @@
 // mes-host: the stand-in MES host. `mes-host --help` lists its commands, `mes-host COMMAND --help`
 // a command's options and exit statuses.
-#include "HostCommands.h"
-#include "ReconcileCommand.h"
+#include "Commands.h"
 
 int main(int argc, char** argv) {
   using namespace meshost::app;
@@ -11,8 +10,7 @@ int main(int argc, char** argv) {
       "on lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
       "cancellations and completes half-done ones.",
       MES_VERSION);
-  commandLine.setExitStatuses(
-      {StatusOk, StatusFailed, StatusUsage, StatusOperator, StatusNotCreated, StatusRuleFailed});
+  commandLine.setExitStatuses({ExitOk, ExitFailed, ExitUsage, ExitOperator, ExitNotCreated, ExitRuleFailed});
   const ProgramArguments arguments{argc, argv};
   addInitCommand(commandLine, arguments);
   addRegisterCommands(commandLine);

@@ -5,7 +5,7 @@
 // The console ends on SIGINT or SIGTERM between two messages: a message is printed and stored whole
 // before the signal is looked at, so nothing is left half-written. A message whose row cannot be
 // written is tried again with the next one and at the end; one still not stored then is printed on
-// stderr as its JSON line. Exit statuses:
+// stderr as its JSON line. Exit statuses (ExitStatus.h):
 //   0  done: --count messages shown, or stopped by a signal
 //   1  --timeout-ms passed first, a message could not be stored (each such one is on stderr),
 //      or the stored messages could not be read
@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace meshost::app {
+#include "ExitStatus.h"
 
-inline constexpr int AlarmsOk = 0;
-inline constexpr int AlarmsFailed = 1;
-inline constexpr int AlarmsUsage = 2;
+namespace meshost::app {
 
 enum class AlarmOutput {
   Text,  // a block of labelled lines per message

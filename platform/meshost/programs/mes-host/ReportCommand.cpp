@@ -6,7 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "HostCommands.h"
+#include "CommandSupport.h"
+#include "Commands.h"
 #include "cancellations/CancellationReport.h"
 #include "cancellations/ReportFormats.h"
 #include "sitestore/LotStore.h"
@@ -37,7 +38,7 @@ ReportFilter filterOf(const ReportOptions& options) {
   return filter;
 }
 
-int reportCommand(const ReportOptions& options, int& argc, char** argv) {
+int printReport(const ReportOptions& options, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
@@ -67,14 +68,6 @@ int reportCommand(const ReportOptions& options, int& argc, char** argv) {
   return ExitOk;
 }
 
-CLI::Validator dateValidator() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        return lowerTimeBound(text) ? "" : "a date YYYY-MM-DD [HH:MM[:SS]] is needed, not " + text;
-      },
-      "", "date");
-}
-
 }  // namespace
 
 void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
@@ -86,13 +79,13 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
       "history key, the scraps cancelled, and whether the WIP history, MES_TXN_REASON row,\n"
       "Lot_Scrap change and MES_SCRAP rows are all there, with the verdict of reconcile's checks\n"
       "(cancelled, failed press, half-done: ...).",
-      {StatusOk, {ExitFailed, "the site database could not be read"}, StatusUsage},
-      [=] { return reportCommand(*options, arguments.argc, arguments.argv); });
+      {ExitOk, {ExitFailed, "the site database could not be read"}, ExitUsage},
+      [=] { return printReport(*options, arguments.argc, arguments.argv); });
   report.add_option("--from", options->from, "only cancellations at or after DATE (YYYY-MM-DD [HH:MM[:SS]])")
-      ->check(dateValidator())
+      ->check(dateAndTime())
       ->type_name("DATE");
   report.add_option("--to", options->to, "only cancellations up to DATE, that whole day or minute included")
-      ->check(dateValidator())
+      ->check(dateAndTime())
       ->type_name("DATE");
   report.add_option("--user", options->user, "only those of user U")->type_name("U");
   report.add_option("--reason", options->reasonCode, "only those with reason code CODE")->type_name("CODE");

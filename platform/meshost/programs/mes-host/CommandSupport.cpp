@@ -1,0 +1,39 @@
+#include "CommandSupport.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "ExitStatus.h"
+#include "sitestore/SiteConnection.h"
+
+namespace meshost::app {
+
+com::Ref<host::MesDatabase> connectDatabase() {
+  std::string message;
+  com::Ref<host::MesDatabase> database = connectSiteDatabase(message);
+  if (!database) std::cerr << "mes-host: " << message << std::endl;
+  return database;
+}
+
+void printFailure(const std::string& what, const com::Failure& failure) {
+  std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
+}
+
+int guarded(const std::string& what, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const com::Failure& failure) {
+    printFailure(what, failure);
+  } catch (const std::exception& error) {
+    std::cerr << "mes-host: " << what << ": " << error.what() << std::endl;
+  }
+  return ExitFailed;
+}
+
+bool unset(const char* name) {
+  const char* value = std::getenv(name);
+  return !value || !*value;
+}
+
+}  // namespace meshost::app

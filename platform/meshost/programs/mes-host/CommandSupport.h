@@ -1,0 +1,29 @@
+// What the commands of mes-host share: the site database with its message, a failure's message,
+// the guard around a command's body, and a look at the environment. Every message starts "mes-host: " on
+// stderr.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "com/Failure.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
+
+namespace meshost::app {
+
+// The site database named by MES_DATABASE, connected; nothing after a message on stderr.
+com::Ref<host::MesDatabase> connectDatabase();
+
+// "mes-host: WHAT: NUMBER DESCRIPTION" on stderr.
+void printFailure(const std::string& what, const com::Failure& failure);
+
+// Runs a command's body; a failure nothing in it expected (out of memory, a file system error)
+// ends the command with "mes-host: WHAT: ..." and ExitFailed instead of ending the process with a
+// signal.
+int guarded(const std::string& what, const std::function<int()>& body);
+
+// Whether the environment variable is not set, or set to nothing.
+bool unset(const char* name);
+
+}  // namespace meshost::app
