@@ -6,10 +6,13 @@
 // Only the MES_SCRAP update lies inside the transaction; what the host and the reason insert did
 // before it stays when a later statement fails.
 //
-// Several workstations may work on one lot. Before anything is written (80) the lot is checked
-// again, and the update (230) cancels only rows still active, so an earlier cancellation keeps its
-// key, time and user; a press that finds the rows cancelled under another key fails there, inside
-// the transaction, and is rolled back.
+// Several workstations may work on one lot: what orders their presses is the lot's own scrap
+// state. Before anything is written (80) the lot is read again, and a lot that no longer reads
+// as scrapped is refused, unless a press of this dialog made it so. A press that passed 80 fails at
+// 180 when the lot, read again at 140, reads "N" by then; and the host changes Lot_Scrap (190) only
+// from the value read at 140, under the lot's lock, so of presses that all passed 80 one changes it
+// and the others fail at 180 or 190. The update (230) cancels only rows still active, so an
+// earlier cancellation keeps its key, time and user.
 #include <string>
 
 #include "ado/Recordset.h"
@@ -39,9 +42,10 @@ constexpr std::size_t DescriptionLength = 255;
 
 // Raised at statement 120 when no group history key could be built.
 constexpr std::int32_t NoGroupHisKey = 5;
-// Raised at statement 230 when another cancellation got to the lot's scrap rows first: the
-// runtime's number for data changed by another user at the same time.
-constexpr std::int32_t CancelledElsewhere = 3197;
+// Raised at statement 180 when another press cancelled the lot's scrap after this one passed 80:
+// the runtime's number for data changed by another user at the same time, as the host's refusal
+// of the attribute change at 190 carries.
+constexpr std::int32_t CancelledByAnotherPress = 3197;
 
 // The operator's name, read afresh from the host at each use.
 std::string ActiveUserName() {
@@ -52,24 +56,13 @@ void ShowMessage(const std::string& text) {
   toolkit::msgBox(text, toolkit::MsgBox::OkOnly | toolkit::MsgBox::Information, std::string(App::Title));
 }
 
-// False when the lot's scrap is no longer to be cancelled: Lot_Scrap is "N" and no MES_SCRAP row
-// of the lot is still active (another workstation cancelled it since the dialog opened). A lot
-// without a LOTBROWSER row is left to the statements that follow.
-bool ScrapStillToCancel(const std::string& lotId) {
-  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(cancelscrap::ReadLotScrapState, {lotId});
+// Whether the lot still reads as scrapped: its LOT_SCRAP is anything but "N" (NULL included). A
+// lot without a LOTBROWSER row is left to the statements that follow.
+bool StillScrapped(const std::string& lotId) {
+  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(cancelscrap::ReadLotScrap, {lotId});
   if (rs->Eof()) return true;
   const ado::Variant& scrap = rs->Field("LOT_SCRAP");
-  return scrap.isNull() || scrap.toText() != cancelscrap::NotScrapped ||
-         rs->Field("ACTIVE_SCRAPS").toInteger() > 0;
-}
-
-// After the update of statement 230, inside its transaction: the lot's scrap rows, if it has any,
-// must now be cancelled under this press's key. When none is, another cancellation got there first.
-void RequireOwnCancellation(const std::string& lotId, const std::string& groupHisKey) {
-  com::Ref<ado::Recordset> rs = gMesDb->OpenRecordset(cancelscrap::CountOwnScrapRows, {groupHisKey, lotId});
-  if (rs->Field("SCRAPS").toInteger() > 0 && rs->Field("OWN").toInteger() == 0)
-    com::raise(CancelledElsewhere,
-               "The scrap of lot " + lotId + " has already been cancelled under another key");
+  return scrap.isNull() || scrap.toText() != cancelscrap::NotScrapped;
 }
 
 }  // namespace
@@ -95,9 +88,12 @@ void frmMain::cmdOK_Click() {
       return;  // leaves without the exit block: nothing written, the dialog stays open
     }
     proc.at(80);
-    if (gFWObjects->SelectedLot() && !ScrapStillToCancel(gFWObjects->SelectedLot()->LotId())) {
-      ShowMessage("The lot is not scraped!!\r\n未执行过报废!!");
-      return;  // refused as at 40: nothing written, no exit block, the dialog stays open
+    if (gFWObjects->SelectedLot()) {
+      const std::string selected = gFWObjects->SelectedLot()->LotId();
+      if (selected != msCancellingLotId && !StillScrapped(selected)) {
+        ShowMessage("The lot is not scraped!!\r\n未执行过报废!!");
+        return;  // refused as at 40: nothing written, no exit block, the dialog stays open
+      }
     }
     proc.at(90);
     comment = gFWObjects->Factory()->CreateFwComment();
@@ -124,9 +120,14 @@ void frmMain::cmdOK_Click() {
     proc.at(170);
     attribute = lot->Attributes()->Item(cancelscrap::LotScrapAttribute);
     proc.at(180);
+    // Read again at 140: a lot that reads "N" here was cancelled by another press since 80.
+    if (lot->LotId() != msCancellingLotId && attribute && attribute->Value() == cancelscrap::NotScrapped)
+      com::raise(CancelledByAnotherPress, "The scrap of lot " + lot->LotId() +
+                                              " has been cancelled by another press since this one began");
     attribute->SetValue(cancelscrap::NotScrapped);
     proc.at(190);
     lot->ModifyAttribute(attribute, ActiveUserName(), false);
+    msCancellingLotId = lot->LotId();
     proc.at(200);
     lot->Refresh();
     proc.at(210);
@@ -142,7 +143,6 @@ void frmMain::cmdOK_Click() {
     scrap.modifyUser = ActiveUserName();
     proc.at(230);
     gMesDb->ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0);
-    RequireOwnCancellation(scrap.lotId, groupHisKey);
     proc.at(240);
     gMesDb->CommitTrans();
     proc.at(250);

@@ -14,6 +14,7 @@
 #include "com/Failure.h"
 #include "host/MesDatabase.h"
 #include "module/ModuleReferences.h"
+#include "sitestore/LotStore.h"
 
 namespace dialog_test {
 namespace {
@@ -27,6 +28,7 @@ class WatchedDatabase final : public test_support::ForwardingMesDatabase {
   WatchedDatabase(com::Ref<host::MesDatabase> real, std::string failing)
       : ForwardingMesDatabase(std::move(real)), m_failing(std::move(failing)) {}
   std::vector<std::string> serverTimeArguments;  // what each GetServerTime call was given
+  void stopFailing() { m_failing.clear(); }
 
   void BeginTrans() override {
     failIf("BeginTrans");
@@ -47,9 +49,10 @@ class WatchedDatabase final : public test_support::ForwardingMesDatabase {
 
 class OkClick : public DialogSite {
  protected:
-  // LOT-A001 selected and accepted, its reason CS01 picked; the rule's database watched.
-  void prepare(const std::string& failing = {}) {
-    ASSERT_TRUE(host->selectLot("LOT-A001"));
+  // The lot (LOT-A001 unless said) selected and accepted, its reason CS01 picked; the rule's
+  // database watched.
+  void prepare(const std::string& failing = {}, const std::string& lotId = "LOT-A001") {
+    ASSERT_TRUE(host->selectLot(lotId));
     ASSERT_TRUE(dialog->Init());
     dialog->cboReasonCode->SetListIndex(0);
     ASSERT_EQ(dialog->cboReasonCode->Text(), "CS01");
@@ -127,6 +130,60 @@ TEST_P(OkClickFault, NamesItsStatementKeepsTheDialogOpenAndCancelsNoScrapRow) {
 INSTANTIATE_TEST_SUITE_P(Dialog, OkClickFault,
                          ::testing::Values(Fault{"BeginTrans", "210"}, Fault{"GetServerTime", "220"}),
                          [](const auto& info) { return std::string(info.param.failing); });
+
+// A press of this dialog that failed after its Lot_Scrap change (here at 220) leaves the lot
+// reading as not scrapped; the next press of the same dialog runs the whole sequence again and
+// cancels the scrap, whatever scrap rows the lot has. The other workstations' presses stay refused.
+TEST_F(OkClick, APressAfterThisDialogsOwnFailedPressRunsTheWholeSequenceAgain) {
+  struct Case {
+    const char* name;
+    const char* lotId;
+    bool rowCancelledEarlier;  // the lot's one scrap row was cancelled before this dialog opened
+  };
+  const Case cases[] = {
+      {"an active scrap row", "LOT-A001", false},
+      {"no scrap row", "LOT-A003", false},
+      {"only a row cancelled earlier", "LOT-A004", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string earlierKey = "051.0000000000000000000000000007.021.0001.+++++++++++++++++WS07.1++++";
+    if (c.rowCancelledEarlier)
+      host->database()->ExecuteSql(
+          "UPDATE MES_SCRAP SET DELETEFLAG = 'Y', GROUPHISTKEY_CANCEL = ?, CANCELUSER = 'eng01' WHERE "
+          "SCRAPLOTID = ?",
+          {earlierKey, c.lotId}, 0);
+    gRuleResult = "CANCEL";
+    prepare("GetServerTime", c.lotId);
+    MessageBoxWatcher boxes;
+    dialog->cmdOK_Click();
+    EXPECT_EQ(gRuleResult, "CANCEL");
+    EXPECT_TRUE(boxes.shown().empty());
+    watched->stopFailing();
+    dialog->cmdOK_Click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown().front().text, "Cancel Scrap Successful !!\r\n取消报废完成 !!");
+    EXPECT_EQ(gRuleResult, "PASS");
+
+    const auto presses = host->store().wipHistory(c.lotId);
+    ASSERT_EQ(presses.size(), 2u);
+    for (const auto& press : presses) {
+      auto reason = host->database()->OpenRecordset(
+          "SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {press.groupHisKey});
+      EXPECT_EQ(reason->Field(0).toInteger(), 1) << press.groupHisKey;
+    }
+    std::vector<std::string> changes;
+    for (const auto& change : host->store().attributeChanges(c.lotId))
+      if (change.name == "Lot_Scrap") changes.push_back(change.oldValue + ">" + change.newValue);
+    EXPECT_EQ(changes, (std::vector<std::string>{"Y>N", "N>N"}));
+    auto rows = host->database()->OpenRecordset(
+        "SELECT DELETEFLAG, GROUPHISTKEY_CANCEL FROM MES_SCRAP WHERE SCRAPLOTID = ?", {c.lotId});
+    for (; !rows->Eof(); rows->MoveNext()) {
+      EXPECT_EQ(rows->Field(0).toText(), "Y");
+      EXPECT_EQ(rows->Field(1).toText(), c.rowCancelledEarlier ? earlierKey : presses[1].groupHisKey);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace dialog_test

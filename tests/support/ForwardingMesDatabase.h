@@ -29,8 +29,9 @@ class ForwardingMesDatabase : public com::ComObject<host::MesDatabase> {
                      const std::string& condition, const host::Values& values, std::int32_t option) override {
     m_real->UpdateRecords(table, assignments, condition, values, option);
   }
-  void ExecuteSql(const std::string& statement, const host::Values& values, std::int32_t option) override {
-    m_real->ExecuteSql(statement, values, option);
+  std::int64_t ExecuteSql(const std::string& statement, const host::Values& values,
+                          std::int32_t option) override {
+    return m_real->ExecuteSql(statement, values, option);
   }
   void BeginTrans() override { m_real->BeginTrans(); }
   void CommitTrans() override { m_real->CommitTrans(); }

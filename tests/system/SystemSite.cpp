@@ -218,7 +218,7 @@ std::vector<std::string> SystemSite::workstationRun(const std::string& clientId,
           "--shots",  shotsDir().string()};
 }
 
-void SystemSite::addScrappedLot(const std::string& lotId) {
+void SystemSite::addScrappedLot(const std::string& lotId, ScrapRows rows) {
   const std::string from = "LOT-A001";
   execute(
       "INSERT INTO FW_LOT (LOTID, STATUS, STEP_SELECTOR, PRODUCT, QUANTITY) "
@@ -235,17 +235,22 @@ void SystemSite::addScrappedLot(const std::string& lotId) {
       "SELECT ?, STEP_POSITION, POSITION, NAME FROM FW_STEP_RULE WHERE LOTID = ?",
       {lotId, from});
   const std::string earlier = "051.0000000000000000000000000099.021.0001.++++++++++WS-ETCH-01.A++++";
-  execute(
-      "INSERT INTO MES_SCRAP (SCRAPLOTID, GROUPHISTKEY, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, "
-      "DELETEFLAG, "
-      "GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER, MODIFYDATE, MODIFYUSER) VALUES "
-      "(?, 'S1', '2026-12-01 08:00:00', 'op01', 3, 'SC01', 'Y', ?, '2026-12-02 09:00:00', 'eng01', "
-      "'2026-12-02 09:00:00', 'eng01'), "
-      "(?, 'S2', '2026-12-14 09:12:40', 'op01', 25, 'SC01', 'N', NULL, NULL, NULL, '2026-12-14 09:12:40', "
-      "'op01'), "
-      "(?, 'S3', '2026-12-14 09:12:41', 'op01', 5, 'SC02', 'N', NULL, NULL, NULL, '2026-12-14 09:12:41', "
-      "'op01')",
-      {lotId, earlier, lotId, lotId});
+  if (rows != ScrapRows::None)
+    execute(
+        "INSERT INTO MES_SCRAP (SCRAPLOTID, GROUPHISTKEY, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, "
+        "DELETEFLAG, GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER, MODIFYDATE, MODIFYUSER) VALUES "
+        "(?, 'S1', '2026-12-01 08:00:00', 'op01', 3, 'SC01', 'Y', ?, '2026-12-02 09:00:00', 'eng01', "
+        "'2026-12-02 09:00:00', 'eng01')",
+        {lotId, earlier});
+  if (rows == ScrapRows::ActiveAndOneCancelledEarlier)
+    execute(
+        "INSERT INTO MES_SCRAP (SCRAPLOTID, GROUPHISTKEY, SCRAPDATE, SCRAPUSER, SCRAPQTY, REASONCODE, "
+        "DELETEFLAG, GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER, MODIFYDATE, MODIFYUSER) VALUES "
+        "(?, 'S2', '2026-12-14 09:12:40', 'op01', 25, 'SC01', 'N', NULL, NULL, NULL, '2026-12-14 09:12:40', "
+        "'op01'), "
+        "(?, 'S3', '2026-12-14 09:12:41', 'op01', 5, 'SC02', 'N', NULL, NULL, NULL, '2026-12-14 09:12:41', "
+        "'op01')",
+        {lotId, lotId});
   execute(
       "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'P', "
       "'2026-12-14 09:12:40', 'op01')",

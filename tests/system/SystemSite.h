@@ -89,10 +89,15 @@ class SystemSite {
   std::vector<std::string> workstationRun(const std::string& clientId, const std::string& lotId,
                                           const std::string& script, const std::string& user = "op01");
   std::filesystem::path workstationLog(const std::string& clientId) const;
+  // The MES_SCRAP rows of a lot addScrappedLot puts in.
+  enum class ScrapRows {
+    ActiveAndOneCancelledEarlier,  // two active rows and one cancelled by an earlier cancellation
+    None,
+    OnlyCancelledEarlier,  // the one row cancelled by an earlier cancellation
+  };
   // Puts a scrapped, active lot into the host and the site tables, standing where LOT-A001 stands
-  // (status "W" once cancelled): Lot_Scrap "Y", two active MES_SCRAP rows and one cancelled by an
-  // earlier cancellation, site lot status "P".
-  void addScrappedLot(const std::string& lotId);
+  // (status "W" once cancelled): Lot_Scrap "Y", site lot status "P", and its scrap rows.
+  void addScrappedLot(const std::string& lotId, ScrapRows rows = ScrapRows::ActiveAndOneCancelledEarlier);
 
   // The dump NAME.json that a `dump NAME` step wrote into shotsDir().
   WindowDump dump(const std::string& name) const;

@@ -225,12 +225,12 @@ TEST(TransactionInProcess, ALatePressOnALotCancelledMeanwhileIsRefusedAndWritesN
 }
 
 // Two presses that both pass OK's check: the other workstation cancels the lot while this one is
-// between its key (120) and its history record (130). This press's update at 230 finds the rows
-// cancelled under the other key: it fails there with its error block and alarm, is rolled back,
-// and keeps its history record and reason row as any press failed at 230 does. The rollback also
-// happens when the error block cannot be written, and the connection is left outside any
-// transaction either way: another connection can write at once.
-TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
+// between its key (120) and its history record (130). This press reads the lot again at 140 and
+// finds it cancelled: it fails at 180 with its error block and alarm, keeps its history record
+// and reason row as any press failed there does, and leaves the lot's one Lot_Scrap change, the
+// other's, alone. The rollback of 310 also runs when the error block cannot be written, and the
+// connection is left outside any transaction either way: another connection can write at once.
+TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt180AndChangesNothingOfTheOthers) {
   struct Case {
     const char* name;
     std::string refusedLine;  // a log line that cannot be written, "" for none
@@ -280,13 +280,13 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
 
     const auto log = site.logLines();
     if (c.refusedLine.empty()) {
-      EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
+      EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"180"});
       EXPECT_EQ(lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number="), "3197");
       // The dialog's event loop may already have seen the subscriber end.
       ASSERT_TRUE(alarms->state() == QProcess::NotRunning || alarms->waitForFinished(30000));
       EXPECT_EQ(alarms->exitCode(), 0);
       const std::string alarm = alarms->readAllStandardOutput().toStdString();
-      EXPECT_NE(alarm.find("APP_Exception||frmMain|cmdOK_Click|230|OV_CancelScrap(WS01.1234)|"),
+      EXPECT_NE(alarm.find("APP_Exception||frmMain|cmdOK_Click|180|OV_CancelScrap(WS01.1234)|"),
                 std::string::npos)
           << alarm;
     } else {
@@ -307,6 +307,7 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt230AndIsRolledBack) {
         site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {lostKey})[0][0].toInteger(),
         1);
     EXPECT_EQ(after.lotScrap, "N");
+    EXPECT_EQ(after.lotScrapChanges, (std::vector<AttributeChange>{{"Y", "N", "op02"}}));
     EXPECT_EQ(after.lotInfo.at(0), "W");
   }
 }

@@ -19,11 +19,8 @@ inline constexpr const char* LotScrapAttribute = "Lot_Scrap";
 inline constexpr const char* Scrapped = "Y";
 inline constexpr const char* NotScrapped = "N";
 
-// (80) Whether the selected lot's scrap is still to be cancelled: its LOT_SCRAP in LOTBROWSER and
-// the number of its MES_SCRAP rows still active. Value: the lot id.
-inline constexpr const char* ReadLotScrapState =
-    "SELECT b.LOT_SCRAP, (SELECT COUNT(*) FROM MES_SCRAP s WHERE s.SCRAPLOTID = b.LOTID AND s.DELETEFLAG "
-    "<> 'Y') AS ACTIVE_SCRAPS FROM LOTBROWSER b WHERE b.LOTID = ?";
+// (80) The selected lot's LOT_SCRAP as the site sees it now. Value: the lot id.
+inline constexpr const char* ReadLotScrap = "SELECT LOT_SCRAP FROM LOTBROWSER WHERE LOTID = ?";
 
 // (150, 160) The reason row of a press.
 inline constexpr const char* InsertReasonRow =
@@ -49,12 +46,6 @@ struct ScrapCancellation {
   std::string lotId;
   host::Values values() const { return {groupHisKey, cancelTime, cancelUser, modifyTime, modifyUser, lotId}; }
 };
-
-// (230) After the update, inside its transaction: the lot's scrap rows, and how many of them carry
-// the press's key. Values: the key, the lot id.
-inline constexpr const char* CountOwnScrapRows =
-    "SELECT COUNT(*) AS SCRAPS, COUNT(CASE WHEN GROUPHISTKEY_CANCEL = ? THEN 1 END) AS OWN FROM MES_SCRAP "
-    "WHERE SCRAPLOTID = ?";
 
 // (740) The site lot status: the table, its columns and the condition (value: the lot id).
 inline constexpr const char* SiteLotStatusTable = "MES_LOT_INFO";

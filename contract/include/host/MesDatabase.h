@@ -36,8 +36,10 @@ struct MesDatabase : com::IUnknown {
   // Update table set the assigned columns where condition; every value bound. option 1: plain update.
   virtual void UpdateRecords(const std::string& table, const Assignments& assignments,
                              const std::string& condition, const Values& values, std::int32_t option) = 0;
-  // Executes one statement with bound values. option 0: plain execution.
-  virtual void ExecuteSql(const std::string& statement, const Values& values, std::int32_t option) = 0;
+  // Executes one statement with bound values. option 0: plain execution. Returns the number of
+  // rows the statement inserted, updated or deleted (the records affected; the rule reads none).
+  virtual std::int64_t ExecuteSql(const std::string& statement, const Values& values,
+                                  std::int32_t option) = 0;
   virtual void BeginTrans() = 0;
   virtual void CommitTrans() = 0;
   // Rolls the open transaction back; does nothing when none is open.

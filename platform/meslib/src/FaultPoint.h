@@ -1,8 +1,10 @@
-// FaultPoint: kills the process at one chosen database statement, for the tests and the bench
+// FaultPoint: stops the process at one chosen database statement, for the tests and the benches
 // that show what a host killed in the middle of a transaction leaves behind and how it is
-// recovered. A SIGKILL from outside lands at a random moment; these precise points (just before or
-// just after one write) cannot be hit that way, so the connection offers them itself. Nothing
-// happens unless MES_FAULT_KILL is set:
+// recovered, and how presses of several workstations held at the same point come out. A SIGKILL
+// from outside lands at a random moment, and processes started together reach a statement at
+// different moments; these precise points (just before or just after one statement) cannot be hit
+// that way, so the connection offers them itself. Nothing happens unless MES_FAULT_KILL or
+// MES_FAULT_HOLD is set:
 //
 //   MES_FAULT_KILL=before:TEXT       killed before the first statement that starts with TEXT runs
 //   MES_FAULT_KILL=uncommitted:TEXT  killed right after it ran, its transaction (if any) still open
@@ -10,6 +12,12 @@
 //                                    transaction, else right after its transaction's COMMIT
 //
 // The process ends with SIGKILL, as `kill -9` would end it: no handler, no flush, no rollback.
+//
+//   MES_FAULT_HOLD=before|uncommitted|after:TEXT, MES_FAULT_HOLD_DIR=DIR
+//                                    held at the same points, once, until the test lets it go: it
+//                                    writes one byte to the FIFO DIR/arrived, then opens the FIFO
+//                                    DIR/release for reading, which returns once the test has it open
+//                                    for writing. A hold whose FIFOs cannot be opened is passed over.
 #pragma once
 
 #include <string>

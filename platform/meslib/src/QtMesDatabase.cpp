@@ -343,12 +343,15 @@ void QtMesDatabase::UpdateRecords(const std::string& table, const host::Assignme
   execute(statement, bound, operation).finish();
 }
 
-void QtMesDatabase::ExecuteSql(const std::string& statement, const host::Values& values,
-                               std::int32_t option) {
+std::int64_t QtMesDatabase::ExecuteSql(const std::string& statement, const host::Values& values,
+                                       std::int32_t option) {
   constexpr const char* operation = "ExecuteSql";
   if (option != 0) refuse(operation, "the option", std::to_string(option));
   requireOpen(operation);
-  execute(statement, values, operation).finish();
+  QSqlQuery& q = execute(statement, values, operation);
+  const std::int64_t affected = std::max(q.numRowsAffected(), 0);
+  q.finish();
+  return affected;
 }
 
 void QtMesDatabase::BeginTrans() {

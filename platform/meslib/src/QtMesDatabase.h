@@ -42,7 +42,8 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
                                          const std::string& order) override;
   void UpdateRecords(const std::string& table, const host::Assignments& assignments,
                      const std::string& condition, const host::Values& values, std::int32_t option) override;
-  void ExecuteSql(const std::string& statement, const host::Values& values, std::int32_t option) override;
+  std::int64_t ExecuteSql(const std::string& statement, const host::Values& values,
+                          std::int32_t option) override;
   void BeginTrans() override;
   void CommitTrans() override;
   void RollbackTrans() override;

@@ -98,8 +98,12 @@ void decide(LotCancellation& lot) {
     if (!lot.cancellation) lot.cancellation = latest(lot.presses, withReason);
     lot.state = lot.cancellation ? CancellationState::ScrapRowsActive : CancellationState::NoPressToComplete;
   } else {
-    lot.cancellation = latest(lot.presses, [](const CancelPress& p) { return p.scrapRowsCancelled > 0; });
-    if (!lot.cancellation && lot.scrapRows == 0) lot.cancellation = latest(lot.presses, withReason);
+    // The press that changed Lot_Scrap last, unless the rows carry the key of a later one; a press
+    // of the owning dialog that ran again after its rows were completed is the later change.
+    const auto changed = latest(lot.presses, [](const CancelPress& p) { return p.lotScrapChanged; });
+    const auto rowsUnder = latest(lot.presses, [](const CancelPress& p) { return p.scrapRowsCancelled > 0; });
+    lot.cancellation = changed && (!rowsUnder || *changed > *rowsUnder) ? changed : rowsUnder;
+    if (!lot.cancellation) lot.cancellation = latest(lot.presses, withReason);
     const CancelPress* press = lot.cancellationPress();
     if (!press) {
       lot.state = CancellationState::NoCancellation;

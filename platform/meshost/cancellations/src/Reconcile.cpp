@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "com/Failure.h"
+
 #include "cancellations/SiteLotStatus.h"
 #include "cancelscrap/Statements.h"
 #include "sitestore/Transaction.h"
@@ -10,7 +12,10 @@ namespace meshost {
 
 namespace {
 
-// Completes the half-done cancellation found; the caller holds the transaction.
+// Completes the half-done cancellation found; the caller holds the transaction. What is counted
+// is what the statements changed: a press still running may have cancelled the rows first (its
+// update holds them until it commits, and reconcile's then finds none active), and then it writes
+// the status itself.
 void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& outcome) {
   host::MesDatabase& db = store.database();
   const WipHistoryRecord& press = found.cancellationPress()->history;
@@ -20,8 +25,12 @@ void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& o
     // The rule's own update of statement 230, under the press's key, time and user.
     const cancelscrap::ScrapCancellation scrap{press.groupHisKey, press.time, press.userName, now,
                                                press.userName,    found.lotId};
-    db.ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0);
-    outcome.scrapRowsCompleted = found.activeScrapRows;
+    outcome.scrapRowsCompleted =
+        static_cast<int>(db.ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0));
+    if (outcome.scrapRowsCompleted == 0) {
+      outcome.found = checkLotCancellation(store, found.lotId);
+      return;
+    }
   }
   if (!found.statusTime) return;  // no MES_LOT_INFO row: no status to write
   const std::string letter = deriveSiteLotStatus(store, found.lotId);
@@ -60,28 +69,37 @@ ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId) {
   // Again inside the transaction: another workstation may have finished it meanwhile.
   Transaction transaction(store.database());
   outcome.found = checkLotCancellation(store, lotId);
-  if (outcome.found.halfDone()) complete(store, outcome.found, outcome);
+  if (outcome.found.halfDone()) {
+    const LotCancellation found = outcome.found;
+    complete(store, found, outcome);
+  }
   transaction.commit();
   return outcome;
 }
 
-std::vector<ReconcileOutcome> reconcileSite(LotStore& store) {
+int reconcileSite(LotStore& store, const std::function<void(const ReconcileOutcome&)>& done,
+                  const std::function<void(const std::string&, const com::Failure&)>& left) {
   // Every lot is checked in one call; only a half-done one goes through reconcileLot, which checks
   // it again alone and inside its transaction.
   const std::vector<std::string> lotIds = lotsWithCancelPresses(store);
   std::map<std::string, LotCancellation> found = checkLotCancellations(store, lotIds);
-  std::vector<ReconcileOutcome> outcomes;
+  int lotsLeft = 0;
   for (const std::string& lotId : lotIds) {
     LotCancellation& lot = found.at(lotId);
-    if (lot.halfDone()) {
-      outcomes.push_back(reconcileLot(store, lotId));
-    } else {
+    if (!lot.halfDone()) {
       ReconcileOutcome outcome;
       outcome.found = std::move(lot);
-      outcomes.push_back(std::move(outcome));
+      done(outcome);
+      continue;
+    }
+    try {
+      done(reconcileLot(store, lotId));
+    } catch (const com::Failure& failure) {
+      ++lotsLeft;
+      left(lotId, failure);
     }
   }
-  return outcomes;
+  return lotsLeft;
 }
 
 }  // namespace meshost

@@ -14,6 +14,12 @@ com::Ref<HostAttributes> HostAttributes::create(const Entries& entries) {
   return com::make<HostAttributes>(entries);
 }
 
+com::Ref<HostAttributes> HostAttributes::read(const Entries& entries) {
+  com::Ref<HostAttributes> attributes = com::make<HostAttributes>();
+  for (const auto& [name, value] : entries) attributes->m_items.push_back(HostAttribute::read(name, value));
+  return attributes;
+}
+
 void HostAttributes::set(const std::string& name, const std::string& value) {
   if (auto existing = Item(name)) {
     existing->SetValue(value);

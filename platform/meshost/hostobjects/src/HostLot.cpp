@@ -1,6 +1,7 @@
 #include "hostobjects/HostLot.h"
 
 #include "com/Failure.h"
+#include "hostobjects/HostAttribute.h"
 #include "hostobjects/HostAttributes.h"
 #include "hostobjects/HostStep.h"
 #include "hostobjects/HostStepPosition.h"
@@ -34,7 +35,7 @@ void HostLot::read() {
 }
 
 void HostLot::readAttributesAndSteps() {
-  m_attributes = HostAttributes::create(m_store->attributes(m_record.lotId));
+  m_attributes = HostAttributes::read(m_store->attributes(m_record.lotId));
   m_steps = m_store->steps(m_record.lotId);
 }
 
@@ -59,7 +60,11 @@ void HostLot::LogWipHistory(const std::string& ruleName, const std::string& user
 
 void HostLot::ModifyAttribute(const com::Ref<host::FwAttribute>& attribute, const std::string& user, bool) {
   if (!attribute) com::raise(com::failures::ObjectNotSet);
-  m_store->modifyAttribute(m_record.lotId, attribute->Name(), attribute->Value(), user, m_historyId);
+  // An attribute read from the host is changed only from the value it was read with.
+  std::optional<std::string> expected;
+  if (const auto* read = dynamic_cast<const HostAttribute*>(attribute.get())) expected = read->readValue();
+  m_store->modifyAttribute(m_record.lotId, attribute->Name(), attribute->Value(), user, m_historyId,
+                           expected);
 }
 
 void HostLot::Refresh() {

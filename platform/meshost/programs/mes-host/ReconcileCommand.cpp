@@ -29,9 +29,27 @@ int reconcile(const std::optional<std::string>& lotId, int& argc, char** argv) {
     if (lotId) {
       std::cout << reconcileLot(store, *lotId).line() << std::endl;
     } else {
-      const std::vector<ReconcileOutcome> outcomes = reconcileSite(store);
-      for (const ReconcileOutcome& outcome : outcomes) std::cout << outcome.line() << std::endl;
-      if (outcomes.empty()) std::cout << "no lot has a cancel-scrap recorded" << std::endl;
+      // Each lot's line as soon as its writes are committed; a lot that cannot be reconciled now
+      // is named and the others go on.
+      int lots = 0;
+      const int left = reconcileSite(
+          store,
+          [&](const ReconcileOutcome& outcome) {
+            ++lots;
+            std::cout << outcome.line() << std::endl;
+          },
+          [&](const std::string& lot, const com::Failure& failure) {
+            ++lots;
+            std::cerr << "mes-host: reconcile of " << lot
+                      << " failed, the lot is left as it was: " << failure.number() << " "
+                      << failure.description() << std::endl;
+          });
+      if (lots == 0) std::cout << "no lot has a cancel-scrap recorded" << std::endl;
+      if (left > 0) {
+        std::cerr << "mes-host: reconcile left " << left << (left == 1 ? " lot" : " lots")
+                  << " as they were; run it again" << std::endl;
+        return ExitFailed;
+      }
     }
   } catch (const com::Failure& failure) {
     printFailure("reconcile failed", failure);
@@ -46,7 +64,10 @@ void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
   auto lotId = std::make_shared<std::string>();
   CLI::App& command = commandLine.addCommand(
       "reconcile", "Completes the cancel-scraps a killed host left half-done; prints a line per lot.",
-      {ExitOk, {ExitFailed, "a database error"}, ExitUsage}, [=] {
+      {ExitOk,
+       {ExitFailed, "a database error, or a lot that could not be reconciled (named on stderr)"},
+       ExitUsage},
+      [=] {
         return reconcile(lotId->empty() ? std::nullopt : std::optional<std::string>(*lotId), arguments.argc,
                          arguments.argv);
       });

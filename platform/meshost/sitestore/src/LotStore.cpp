@@ -141,10 +141,17 @@ std::int64_t LotStore::logWipHistory(const WipHistoryRecord& record) {
 }
 
 void LotStore::modifyAttribute(const std::string& lotId, const std::string& name, const std::string& value,
-                               const std::string& userName, std::optional<std::int64_t> historyId) {
+                               const std::string& userName, std::optional<std::int64_t> historyId,
+                               const std::optional<std::string>& expected) {
   inTransaction([&] {
     requireLot(lotId);
+    // The lot's row first: a change of another connection to the lot commits before this one reads.
+    m_database->ExecuteSql("UPDATE FW_LOT SET STATUS = STATUS WHERE LOTID = ?", {lotId}, 0);
     const std::optional<std::string> old = attribute(lotId, name);
+    if (expected && old.value_or("") != *expected)
+      com::raise(failures::ChangedByAnotherUser,
+                 name + " of lot " + lotId + " has been changed by another user since it was read (it is " +
+                     old.value_or("") + " now)");
     setAttribute(lotId, name, value);
     m_database->ExecuteSql(
         "INSERT INTO FW_ATTRIBUTE_HISTORY (LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID) VALUES "

@@ -65,6 +65,10 @@ class frmMain final : public toolkit::FormOf<frmMain>, private host::BasicInfoEv
   // Fills cboReasonCode with the codes of this rule; Init calls it before any check of the lot.
   void mGetReasonCode();
 
+  // The lot whose Lot_Scrap a press of this dialog set to "N" (statement 190), empty while none
+  // has: a further press on that lot runs again although the lot no longer reads as scrapped.
+  std::string msCancellingLotId;
+
   void ItemChanged(const std::string& sItemName, std::int32_t BasicType, bool& Accept) override {
     moBasicInfo_ItemChanged(sItemName, BasicType, Accept);
   }

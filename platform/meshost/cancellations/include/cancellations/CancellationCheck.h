@@ -11,10 +11,13 @@
 //
 // Which press a half-done cancellation belongs to: the lot's latest press whose Lot_Scrap change to
 // "N" is tied to its WIP history record (FW_ATTRIBUTE_HISTORY.HISTORY_ID), else (Lot_Scrap changed
-// without such a tie) the latest press with its reason row, since a press reaches step 3 only after
-// step 2. The cancellation of a lot whose rows are all cancelled:
-// the latest press whose key the rows carry, else (a lot without scrap rows) the latest press with
-// its reason row. The status counts as written since the press when MES_LOT_INFO.ModifyDate is not
+// without such a tie) the latest press with its reason row, since a press reaches its Lot_Scrap
+// change only after its reason row. The cancellation of a lot whose rows are all cancelled (or
+// that has none): the latest press that changed Lot_Scrap to "N", unless the rows carry the key
+// of a later press; else the latest press whose key the rows carry; else the latest press with its
+// reason row. Since the host changes Lot_Scrap only from the value the press read, of presses on
+// one scrap only one changes it from "Y", and only the same dialog's further presses change it
+// again. The status counts as written since the press when MES_LOT_INFO.ModifyDate is not
 // earlier than the press's WIP history time (both "YYYY-MM-DD HH:MM:SS" server times).
 #pragma once
 

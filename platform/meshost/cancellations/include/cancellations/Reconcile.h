@@ -15,8 +15,11 @@
 // cancelled under its own key and ends as it would have.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "com/Failure.h"
 
 #include "cancellations/CancellationCheck.h"
 #include "sitestore/LotStore.h"
@@ -39,7 +42,12 @@ struct ReconcileOutcome {
 ReconcileOutcome reconcileLot(LotStore& store, const std::string& lotId);
 
 // Reconciles every lot with an OV_CancelScrap press, by lot id: the lots are checked together,
-// and each half-done one is reconciled as reconcileLot does.
-std::vector<ReconcileOutcome> reconcileSite(LotStore& store);
+// and each half-done one is reconciled as reconcileLot does. done is called with each lot's
+// outcome as soon as it is known (for a completed lot, once its writes are committed); a lot that
+// cannot be reconciled (a lock not given within the database's lock timeout, say) is handed to
+// left with its failure, nothing of it kept, and the run goes on with the next lot. Returns the
+// number of lots left. A failure of the first check of all lots is raised.
+int reconcileSite(LotStore& store, const std::function<void(const ReconcileOutcome&)>& done,
+                  const std::function<void(const std::string& lotId, const com::Failure& failure)>& left);
 
 }  // namespace meshost

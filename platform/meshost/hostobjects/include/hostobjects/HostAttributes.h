@@ -18,6 +18,8 @@ class HostAttributes final : public com::ComObject<host::FwAttributes> {
   HostAttributes() = default;
   explicit HostAttributes(const Entries& entries);
   static com::Ref<HostAttributes> create(const Entries& entries);
+  // A lot's attributes as the host store holds them: each is changed only from the value read.
+  static com::Ref<HostAttributes> read(const Entries& entries);
 
   // Adds an entry, or gives an existing one of that name the value.
   void set(const std::string& name, const std::string& value);

@@ -37,8 +37,10 @@ class HostLot final : public com::ComObject<host::FwLot> {
   // The comment may be nothing: the transaction then carries an empty comment.
   void LogWipHistory(const std::string& ruleName, const std::string& user, const std::string& groupHisKey,
                      const com::Ref<host::FwComment>& comment) override;
-  // Stores the attribute's name and value on the lot. The host runs no rules of its own on an
-  // attribute change, so triggerRules changes nothing. An attribute that is nothing raises 91.
+  // Stores the attribute's name and value on the lot. An attribute this host read is changed only
+  // from the value it was read with: when another user changed it since, the change is refused
+  // (failures::ChangedByAnotherUser) and nothing is written. The host runs no rules of its own on
+  // an attribute change, so triggerRules changes nothing. An attribute that is nothing raises 91.
   void ModifyAttribute(const com::Ref<host::FwAttribute>& attribute, const std::string& user,
                        bool triggerRules) override;
   void Refresh() override;

@@ -15,6 +15,10 @@ inline constexpr std::int32_t LotNotFound = 1001;
 inline constexpr std::int32_t RuleNotConfigured = 1002;
 // A rule run through ExecuteRule could not be created, or one of its calls failed.
 inline constexpr std::int32_t RuleFailed = 1003;
+// An attribute change refused because the stored value is no longer the one the changing lot
+// object read: another user changed it meanwhile (the runtime's number for data two users change
+// at the same time).
+inline constexpr std::int32_t ChangedByAnotherUser = 3197;
 // init: the site database already holds tables (nothing was changed).
 inline constexpr std::int32_t SiteNotEmpty = 1004;
 // init: the site database cannot be opened or created.

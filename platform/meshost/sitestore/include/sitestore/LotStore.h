@@ -95,9 +95,13 @@ class LotStore {
   // Records all but id and time; returns the new record's id.
   std::int64_t logWipHistory(const WipHistoryRecord& record);
   // Stores value (insert or update) and records the change with the old value ("" when new), tied
-  // to the WIP history record historyId when one is given.
+  // to the WIP history record historyId when one is given. The lot's row is written first, so the
+  // old value is read under the lot's lock: it is the value the change replaces. With expected,
+  // the change is made only from that value (a compare-and-set): another stored value raises
+  // failures::ChangedByAnotherUser and nothing is written.
   void modifyAttribute(const std::string& lotId, const std::string& name, const std::string& value,
-                       const std::string& userName, std::optional<std::int64_t> historyId = std::nullopt);
+                       const std::string& userName, std::optional<std::int64_t> historyId = std::nullopt,
+                       const std::optional<std::string>& expected = std::nullopt);
 
   // --- setting lots up (tests, demo data)
   void addLot(const std::string& lotId, const std::string& status, std::int32_t stepSelector = 0,
