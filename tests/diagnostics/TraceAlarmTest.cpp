@@ -41,7 +41,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 class Workstation {
  public:
   explicit Workstation(bool withBus = true)
-      : m_ws({.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = withBus}) {
+      : m_ws({.content = test_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = withBus}) {
     m_ws.supplyRuleReferences();
     if (withBus) {
       m_subscriber.set(zmq::sockopt::subscribe, "");
@@ -85,6 +85,11 @@ struct ErrorBlockCase {
   std::vector<std::string> block;  // the five lines, "[3] ..."
   const char* alarmField8;
 };
+
+// Shown in the test's name: the procedure and the failure it records.
+void PrintTo(const ErrorBlockCase& c, std::ostream* out) {
+  *out << c.module << "." << c.procedure << " line " << c.line << " error " << c.number;
+}
 
 class ErrorBlock : public ::testing::TestWithParam<ErrorBlockCase> {};
 
@@ -290,7 +295,7 @@ class BusNotingTheLog final : public com::ComObject<host::FwMessageBus> {
 
 TEST(Alarm, OneAlarmPerErrorBlockSentAfterTheBlocksLines) {
   test_support::RuleWorkstation ws(
-      {.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = true});
+      {.content = test_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = true});
   ws.supplyRuleReferences();
   const com::Ref<host::FwObjects> hostObjects = gFWObjects;
   auto bus = com::make<BusNotingTheLog>(hostObjects->MessageBus(), ws);
