@@ -536,8 +536,8 @@ std::vector<std::string> readLines(int fd) {
 TEST_F(GroupHisKey, TwoWorkstationsAtTheSameTimeNeverGetTheSameKey) {
   // Both report the same client id, so only the sequence can keep their keys apart.
   constexpr int kKeys = 200;
-  Worker a = startWorker(site.folder(), "a", kClientId, kKeys);
-  Worker b = startWorker(site.folder(), "b", kClientId, kKeys);
+  Worker a = startWorker(station->dir().string(), "a", kClientId, kKeys);
+  Worker b = startWorker(station->dir().string(), "b", kClientId, kKeys);
   EXPECT_EQ(readLine(a.fromWorker), "ready");
   EXPECT_EQ(readLine(b.fromWorker), "ready");
   // Released together: each then asks for its keys as fast as it can.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
 #include "com/IniText.h"
@@ -15,14 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using com::IniText;
-using comtest::TempFolder;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::readFile;
+using test_support::TempFolder;
 
 std::optional<int> failureNumber(const std::function<void()>& body) {
   try {
