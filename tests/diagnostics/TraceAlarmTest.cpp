@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "RuleWorkstation.h"
+#include "com/Strings.h"
 #include "diagnostics/ExceptionAlarm.h"
 #include "diagnostics/ProcedureTrace.h"
 #include "diagnostics/TracedProcedure.h"
@@ -26,15 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  if (!text.empty() && text.back() == separator) parts.push_back("");
-  return parts;
-}
 
 // A workstation: a host with its log, a message bus on a free loopback port (or none), the site
 // database, and a subscriber listening on the bus. The rule's module-level references point at it.
@@ -103,7 +95,7 @@ TEST_P(ErrorBlock, IsWrittenWholeAndAlarmedWithEveryField) {
   auto alarm = ws.receive();
   ASSERT_TRUE(alarm) << "no alarm received";
   EXPECT_EQ(alarm->first, "AlarmEvent");
-  const std::vector<std::string> fields = split(alarm->second, '|');
+  const std::vector<std::string> fields = com::text::split(alarm->second, '|');
   ASSERT_GE(fields.size(), 9u) << alarm->second;
   EXPECT_EQ(fields[0], "APP_Exception");
   EXPECT_EQ(fields[1], "");
