@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FileText.h"
+#include "RaisedFailure.h"
 #include "SiteDatabaseFile.h"
 #include "com/Failure.h"
 #include "meslib/MesLibrary.h"
@@ -23,15 +24,6 @@ inline com::Ref<host::MesDatabase> connectTo(SiteDatabaseFile& file) {
   std::string message;
   if (!db->Connect(message, true)) ADD_FAILURE() << "Connect failed: " << message;
   return db;
-}
-
-inline std::optional<com::Failure> failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const com::Failure& failure) {
-    return failure;
-  }
-  return std::nullopt;
 }
 
 inline std::string logOf(const SiteDatabaseFile& file) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "RaisedFailure.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
 #include "com/IniText.h"
@@ -19,14 +20,7 @@ using com::IniText;
 using test_support::readFile;
 using test_support::TempFolder;
 
-std::optional<int> failureNumber(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const com::Failure& f) {
-    return f.number();
-  }
-  return std::nullopt;
-}
+using test_support::failureNumber;
 
 TEST(IniText, ReadsAsSimpleIniReads) {
   struct Case {

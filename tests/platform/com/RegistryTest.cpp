@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "RaisedFailure.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
@@ -30,12 +31,8 @@ ClassEntry ruleEntry(const fs::path& module) {
 }
 
 std::string failureText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const com::Failure& f) {
-    return f.description();
-  }
-  return "(no failure)";
+  const std::optional<com::Failure> failure = test_support::failureOf(body);
+  return failure ? failure->description() : "(no failure)";
 }
 
 TEST(RegistryTest, EntriesSurviveSaveAndReload) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "RaisedFailure.h"
 #include "SiteDatabaseFile.h"
 #include "TempFolder.h"
 #include "com/ComObject.h"
@@ -32,14 +33,8 @@ namespace {
 
 using test_support::TempFolder;
 
-template <class Body>
-com::Failure failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const com::Failure& failure) {
-    return failure;
-  }
-  return com::Failure(0, "no failure");
+com::Failure failureOf(const std::function<void()>& body) {
+  return test_support::failureOf(body).value_or(com::Failure(0, "no failure"));
 }
 
 class HostStore : public ::testing::Test {
