@@ -19,7 +19,7 @@ namespace {
 
 struct Site {
   QTemporaryDir dir;
-  testing_support::SiteDatabaseFile db{testing_support::SiteDatabaseFile::Content::WithDemo};
+  test_support::SiteDatabaseFile db{test_support::SiteDatabaseFile::Content::WithDemo};
   std::unique_ptr<meshost::Host> host;
   Site() {
     db.use();

@@ -74,10 +74,10 @@ ANALYZE;
 )SQL";
 
 struct Site {
-  testing_support::SiteDatabaseFile file;
+  test_support::SiteDatabaseFile file;
   com::Ref<host::MesDatabase> db;
   Site() {
-    const bool server = testing_support::SiteDatabaseFile::onPostgresql();
+    const bool server = test_support::SiteDatabaseFile::onPostgresql();
     std::fprintf(stderr, "making a site with 1,000,000 WIP history rows on %s...\n",
                  server ? "PostgreSQL" : "SQLite");
     file.runScript(std::string(server ? PostgresqlHistory : SqliteHistory) + SiteData);
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, what] : rows) {
     const double ms = report.ms(name);
-    const char* engine = testing_support::SiteDatabaseFile::onPostgresql() ? "PostgreSQL" : "SQLite";
+    const char* engine = test_support::SiteDatabaseFile::onPostgresql() ? "PostgreSQL" : "SQLite";
     bench::printRow(std::string(what) + " (" + engine + "), against one scan of the history",
                     bench::ratio(ms, floor), "<= 0.50x",
                     bench::milliseconds(ms) + " against " + bench::milliseconds(floor));

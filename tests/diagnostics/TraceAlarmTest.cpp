@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "RuleWorkstation.h"
+#include "com/Strings.h"
 #include "diagnostics/ExceptionAlarm.h"
 #include "diagnostics/ProcedureTrace.h"
 #include "diagnostics/TracedProcedure.h"
@@ -27,21 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  if (!text.empty() && text.back() == separator) parts.push_back("");
-  return parts;
-}
-
 // A workstation: a host with its log, a message bus on a free loopback port (or none), the site
 // database, and a subscriber listening on the bus. The rule's module-level references point at it.
 class Workstation {
  public:
   explicit Workstation(bool withBus = true)
-      : m_ws({.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = withBus}) {
+      : m_ws({.content = test_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = withBus}) {
     m_ws.supplyRuleReferences();
     if (withBus) {
       m_subscriber.set(zmq::sockopt::subscribe, "");
@@ -86,6 +78,11 @@ struct ErrorBlockCase {
   const char* alarmField8;
 };
 
+// Shown in the test's name: the procedure and the failure it records.
+void PrintTo(const ErrorBlockCase& c, std::ostream* out) {
+  *out << c.module << "." << c.procedure << " line " << c.line << " error " << c.number;
+}
+
 class ErrorBlock : public ::testing::TestWithParam<ErrorBlockCase> {};
 
 TEST_P(ErrorBlock, IsWrittenWholeAndAlarmedWithEveryField) {
@@ -98,7 +95,7 @@ TEST_P(ErrorBlock, IsWrittenWholeAndAlarmedWithEveryField) {
   auto alarm = ws.receive();
   ASSERT_TRUE(alarm) << "no alarm received";
   EXPECT_EQ(alarm->first, "AlarmEvent");
-  const std::vector<std::string> fields = split(alarm->second, '|');
+  const std::vector<std::string> fields = com::text::split(alarm->second, '|');
   ASSERT_GE(fields.size(), 9u) << alarm->second;
   EXPECT_EQ(fields[0], "APP_Exception");
   EXPECT_EQ(fields[1], "");
@@ -290,7 +287,7 @@ class BusNotingTheLog final : public com::ComObject<host::FwMessageBus> {
 
 TEST(Alarm, OneAlarmPerErrorBlockSentAfterTheBlocksLines) {
   test_support::RuleWorkstation ws(
-      {.content = testing_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = true});
+      {.content = test_support::SiteDatabaseFile::Content::SchemaOnly, .messageBus = true});
   ws.supplyRuleReferences();
   const com::Ref<host::FwObjects> hostObjects = gFWObjects;
   auto bus = com::make<BusNotingTheLog>(hostObjects->MessageBus(), ws);

@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include <unistd.h>
-
+#include "FileText.h"
 #include "IncludeOrder.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -37,18 +29,14 @@ TEST(IncludeOrder, TheTreeFollowsTheOrderDesignDeclares) {
 class IncludeOrderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_root = fs::temp_directory_path() / ("include-order-" + std::to_string(::getpid()));
-    fs::remove_all(m_root);
     write("lib/low/include/low/Low.h", "#pragma once\n");
     write("lib/low/Low.cpp", "#include \"low/Low.h\"\n#include <vector>\n");
     write("lib/high/include/high/High.h", "#pragma once\n#include \"low/Low.h\"\n");
     write("lib/high/High.cpp", "#include \"high/High.h\"\n#include \"Local.h\"\n");
   }
-  void TearDown() override { fs::remove_all(m_root); }
-
   void write(const std::string& name, const std::string& text) {
     fs::create_directories((m_root / name).parent_path());
-    std::ofstream(m_root / name) << text;
+    test_support::writeFile(m_root / name, text);
   }
   static std::vector<layout::DeclaredFolder> declared(const std::string& lowMayInclude) {
     return layout::readIncludeOrder(
@@ -57,7 +45,8 @@ class IncludeOrderFixture : public ::testing::Test {
         lowMayInclude + " |\n| `lib/high` | above it | `lib/low` |\n\nAfter the table.\n");
   }
 
-  fs::path m_root;
+  const test_support::TempFolder m_folder;
+  const fs::path m_root = m_folder.path();
 };
 
 TEST_F(IncludeOrderFixture, AnIncludeUpwardsIsNamedWithItsFileAndLine) {

@@ -1,18 +1,24 @@
-// ReasonCatalogue: what the reason-code tests run against. A site database in a temporary folder,
-// made from data/schema.sql and connected through the MES library as gMesDb, and the host's log
-// file as gLogFile. Rows of MES_Reason_Code are added with add(); the log is read back with log().
+// ReasonCatalogue: what the reason-code tests run against. A site database of the test run's engine
+// (SiteDatabaseFile, the schema only) connected through the MES library as gMesDb, and the host's
+// log file as gLogFile. Rows of MES_Reason_Code are added with add() through a connection of the
+// test's own; the log is read back with log(). The object owns the database and the log.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "HostLog.h"
+#include "SiteDatabaseFile.h"
+#include "SiteSql.h"
 #include "ado/Recordset.h"
 #include "com/Ref.h"
 
 namespace reasons_test {
+
+using test_support::LogLine;
 
 // One row of MES_Reason_Code; an empty optional is stored as NULL.
 struct ReasonRow {
@@ -26,18 +32,12 @@ struct ReasonRow {
   std::optional<std::string> station = std::nullopt;
 };
 
-struct LogLine {
-  std::int32_t level = 0;
-  std::string text;
-  friend bool operator==(const LogLine&, const LogLine&) = default;
-};
-
 class ReasonCatalogue {
  public:
   // Creates the database and the log and installs them as gMesDb and gLogFile; gRecordset and
   // gTranslator start empty.
   ReasonCatalogue();
-  // Clears the module-level references again and removes the folder.
+  // Clears the module-level references again; the database and its folder go.
   ~ReasonCatalogue();
   ReasonCatalogue(const ReasonCatalogue&) = delete;
   ReasonCatalogue& operator=(const ReasonCatalogue&) = delete;
@@ -51,11 +51,11 @@ class ReasonCatalogue {
   std::vector<LogLine> logSinceMark() const;
   void mark();
 
-  const std::filesystem::path& folder() const noexcept { return m_folder; }
+  std::filesystem::path folder() const { return m_site.folder(); }
 
  private:
-  std::filesystem::path m_folder;
-  std::filesystem::path m_database;
+  test_support::SiteDatabaseFile m_site;
+  std::unique_ptr<test_support::SiteSql> m_rows;
   std::filesystem::path m_logPath;
   std::size_t m_marked = 0;
 };

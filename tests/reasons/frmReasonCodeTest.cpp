@@ -27,6 +27,14 @@
 namespace reasons_test {
 namespace {
 
+using test_support::click;
+using test_support::clickRow;
+using test_support::control;
+using test_support::doubleClickBesideRows;
+using test_support::doubleClickRow;
+using test_support::ModalScript;
+using test_support::SeenMessage;
+
 const std::string kNoSelection = "没有选择原因码…\r\nNo ReasonCode selected...";
 
 toolkit::ListView& reasonList(QWidget& chooser) {
@@ -327,7 +335,7 @@ TEST_F(ReasonChooserTest, IsReCaptionedInTheLanguageLoadedLast) {
                                    {"Charset_EN.ini", "Choose Reason Code", "OK", "Cancel", "ReasonCode"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string path = std::string(OV_DATA_DIR) + "/INI/" + c.file;
+    std::string path = std::string(MES_DATA_DIR) + "/INI/" + c.file;
     gTranslator->LoadCharset(path);
     ModalScript script;
     script.onWindow("frmReasonCode", [&](QWidget& chooser) {

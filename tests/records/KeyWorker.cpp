@@ -8,7 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "RecordsSite.h"
+#include "RuleWorkstation.h"
+#include "hostobjects/Host.h"
+#include "hostobjects/HostObjects.h"
 #include "hostobjects/LogFile.h"
 #include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
@@ -25,11 +27,11 @@ int main(int argc, char** argv) {
   try {
     const std::string logPath = folder + "/host-" + name + ".log";
     const std::string iniPath = folder + "/host-" + name + ".ini";
-    records_test::writeHostIni(iniPath, argv[3], logPath);
+    test_support::writeHostIni(iniPath, argv[3], logPath, "Environment=TEST\n");
     meshost::Host host({.iniPath = iniPath, .user = "op-" + name, .database = {}});
     gFWObjects = host.objects();
     gLogFile = host.log();
-    gMesDb = records_test::connectRuleDatabase(logPath);
+    gMesDb = test_support::connectRuleDatabase(logPath);
 
     std::cout << "ready" << std::endl;
     std::string go;

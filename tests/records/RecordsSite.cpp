@@ -1,52 +1,27 @@
 #include "RecordsSite.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "hostobjects/HostClient.h"
-#include "hostobjects/LogFile.h"
-#include "meslib/MesLibrary.h"
-#include "module/ModuleReferences.h"
 #include "records/modGroupHisKey.h"
 
 namespace records_test {
 
-com::Ref<host::MesDatabase> connectRuleDatabase(const std::string& logPath) {
-  com::Ref<host::MesDatabase> db = meslib::createMesDatabase();
-  db->SetLogFileName(logPath);
-  std::string message;
-  if (!db->Connect(message, false))
-    throw std::runtime_error("cannot connect the rule's database: " + message);
-  return db;
-}
-
-void writeHostIni(const std::string& path, const std::string& clientId, const std::string& logPath) {
-  std::ofstream ini(path, std::ios::binary | std::ios::trunc);
-  ini << "[Host]\nClientId=" << clientId << "\nLogFile=" << logPath << "\nEnvironment=TEST\n";
-  if (!ini) throw std::runtime_error("cannot write " + path);
-}
-
 void RecordsSite::SetUp() {
-  site.use();
-  logPath = site.folder() + "/host.log";
-  const std::string iniPath = site.folder() + "/host.ini";
-  writeHostIni(iniPath, kClientId, logPath);
-  host = std::make_unique<meshost::Host>(
-      meshost::HostOptions{.iniPath = iniPath, .user = kUser, .database = {}});
-
+  station = std::make_unique<test_support::RuleWorkstation>(
+      test_support::WorkstationOptions{.content = test_support::SiteDatabaseFile::Content::SchemaOnly,
+                                       .clientId = kClientId,
+                                       .user = kUser,
+                                       .environment = "TEST"});
+  host = &station->host();
+  logPath = station->logPath().string();
   // As PreExecute leaves them.
-  gFWObjects = host->objects();
-  gLogFile = host->log();
-  gMesDb = connectRuleDatabase(logPath);
+  station->supplyRuleReferences();
   initGroupHisKeyModule();
 }
 
 void RecordsSite::TearDown() {
   // As the release of the last RuleInstance leaves them.
-  gFWObjects = nullptr;
-  gLogFile = nullptr;
-  gMesDb = nullptr;
-  host.reset();
+  host = nullptr;
+  station.reset();
 }
 
 com::Ref<host::FwObjects> RecordsSite::workstation(const std::string& clientId) {
@@ -95,20 +70,7 @@ void RecordsSite::setNextSequenceValue(std::int64_t next) {
 }
 
 std::vector<LogLine> RecordsSite::logLines() const {
-  // "YYYY-MM-DD HH:MM:SS.mmm [L] TEXT"
-  std::vector<LogLine> lines;
-  std::ifstream in(logPath, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t open = line.find(" [");
-    const std::size_t close = open == std::string::npos ? open : line.find("] ", open);
-    if (close == std::string::npos) continue;
-    LogLine entry;
-    entry.level = std::stoi(line.substr(open + 2, close - open - 2));
-    entry.text = line.substr(close + 2);
-    lines.push_back(std::move(entry));
-  }
-  return lines;
+  return station->logEntries();
 }
 
 std::vector<LogLine> RecordsSite::traceOf(const std::string& module, const std::string& procedure) const {

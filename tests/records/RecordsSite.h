@@ -1,7 +1,8 @@
-// RecordsSite: what the transaction records run against in a test - a real site database file
-// made from the schema, a real host on it (INI file, log file, lot store, framework objects) and
-// the rule's own database connection, with the module-level references pointing at them as
-// PreExecute leaves them. The group history key module starts as just loaded.
+// RecordsSite: what the transaction records run against in a test - a workstation in the test
+// process (RuleWorkstation: a site database of the test run's engine made from the schema, a real
+// host on it with its INI file, log file, lot store and framework objects, and the rule's own
+// database connection), with the module-level references pointing at them as PreExecute leaves
+// them. The group history key module starts as just loaded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "SiteDatabaseFile.h"
+#include "HostLog.h"
+#include "RuleWorkstation.h"
 #include "com/Ref.h"
 #include "host/FwObjects.h"
 #include "host/MesDatabase.h"
@@ -22,17 +24,8 @@
 
 namespace records_test {
 
-struct LogLine {
-  std::int32_t level = 0;
-  std::string text;
-  friend bool operator==(const LogLine&, const LogLine&) = default;
-};
-
-// The rule's own connection to the database named by MES_DATABASE, as PreExecute makes it.
-com::Ref<host::MesDatabase> connectRuleDatabase(const std::string& logPath);
-
-// Writes a host INI file with the client id and the log file.
-void writeHostIni(const std::string& path, const std::string& clientId, const std::string& logPath);
+using test_support::connectRuleDatabase;
+using test_support::LogLine;
 
 class RecordsSite : public ::testing::Test {
  protected:
@@ -72,9 +65,9 @@ class RecordsSite : public ::testing::Test {
   std::optional<std::string> lastErrorDescription(const std::string& module,
                                                   const std::string& procedure) const;
 
-  testing_support::SiteDatabaseFile site;
+  std::unique_ptr<test_support::RuleWorkstation> station;  // this workstation
   std::string logPath;
-  std::unique_ptr<meshost::Host> host;
+  meshost::Host* host = nullptr;
 
  private:
   std::optional<std::string> lastErrorDetail(const std::string& module, const std::string& procedure,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ForwardingMesDatabase.h"
+#include "RaisedFailure.h"
 #include "RecordsSite.h"
 #include "ado/Recordset.h"
 #include "com/Failure.h"
@@ -321,19 +322,11 @@ TEST(GroupHisKeyCodes, EveryNameOfBothTables) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
   };
-  auto failureOf = [](const std::function<void()>& call) -> std::int32_t {
-    try {
-      call();
-    } catch (const com::Failure& failure) {
-      return failure.number();
-    }
-    return 0;
-  };
   for (const auto& [name, code] : rules) {
     EXPECT_EQ(GetRuleCode(name), code) << name;
-    EXPECT_EQ(failureOf([&] { GetRuleCode(lower(name)); }), 1001) << lower(name);
+    EXPECT_EQ(test_support::failureNumber([&] { GetRuleCode(lower(name)); }), 1001) << lower(name);
     if (upper(name) != name) {  // OV_EDC and OV_EXCESS are written in capitals
-      EXPECT_EQ(failureOf([&] { GetRuleCode(upper(name)); }), 1001) << upper(name);
+      EXPECT_EQ(test_support::failureNumber([&] { GetRuleCode(upper(name)); }), 1001) << upper(name);
     }
   }
   for (const auto& [name, code] : txns) {
@@ -536,8 +529,8 @@ std::vector<std::string> readLines(int fd) {
 TEST_F(GroupHisKey, TwoWorkstationsAtTheSameTimeNeverGetTheSameKey) {
   // Both report the same client id, so only the sequence can keep their keys apart.
   constexpr int kKeys = 200;
-  Worker a = startWorker(site.folder(), "a", kClientId, kKeys);
-  Worker b = startWorker(site.folder(), "b", kClientId, kKeys);
+  Worker a = startWorker(station->dir().string(), "a", kClientId, kKeys);
+  Worker b = startWorker(station->dir().string(), "b", kClientId, kKeys);
   EXPECT_EQ(readLine(a.fromWorker), "ready");
   EXPECT_EQ(readLine(b.fromWorker), "ready");
   // Released together: each then asks for its keys as fast as it can.

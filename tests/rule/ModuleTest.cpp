@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "RuleFixture.h"
+#include "ScopedEnv.h"
 #include "com/Loader.h"
 #include "com/Registry.h"
 #include "host/IRule.h"
@@ -28,23 +29,19 @@ constexpr const char* ProgId = "OV_CancelScrap.RuleInstance";
 // A registry file of the test's own, named by MES_REGISTRY, with the module registered in it.
 class Registered {
  public:
-  Registered() {
-    m_path = m_dir.path().toStdString() + "/registry";
-    setenv("MES_REGISTRY", m_path.c_str(), 1);
-    com::registerModule(OV_CANCELSCRAP_MODULE);
-  }
-  ~Registered() { unsetenv("MES_REGISTRY"); }
+  Registered() { com::registerModule(OV_CANCELSCRAP_MODULE); }
   std::string path() const { return m_path; }
 
  private:
   QTemporaryDir m_dir;
-  std::string m_path;
+  std::string m_path = m_dir.path().toStdString() + "/registry";
+  test_support::ScopedEnv m_registry{"MES_REGISTRY", m_path};
 };
 
 TEST(Module, RegistersExactlyItsEntriesAndUnregistersOnlyThose) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/registry";
-  setenv("MES_REGISTRY", path.c_str(), 1);
+  const test_support::ScopedEnv registryFile("MES_REGISTRY", path);
   {
     com::Registry registry(path);
     registry.registerClass(
@@ -70,7 +67,6 @@ TEST(Module, RegistersExactlyItsEntriesAndUnregistersOnlyThose) {
     ASSERT_EQ(registry.entries().size(), 1u);
     EXPECT_EQ(registry.entries()[0].progId, "Other.Class");
   }
-  unsetenv("MES_REGISTRY");
 }
 
 TEST(Module, ARefusedConnectionShowsExactlyTheDatabaseTextWithoutIconAndIsNoFailure) {

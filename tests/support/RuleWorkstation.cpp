@@ -12,20 +12,37 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
+void writeHostIni(const fs::path& path, const std::string& clientId, const fs::path& logPath,
+                  const std::string& more) {
+  std::ofstream ini(path, std::ios::binary | std::ios::trunc);
+  ini << "[Host]\nClientId=" << clientId << "\nLogFile=" << logPath.string() << "\n" << more;
+  ini.close();
+  if (!ini) throw std::runtime_error("cannot write " + path.string());
+}
+
+com::Ref<host::MesDatabase> connectRuleDatabase(const fs::path& logPath) {
+  com::Ref<host::MesDatabase> db = meslib::createMesDatabase();
+  db->SetLogFileName(logPath.string());
+  std::string message;
+  if (!db->Connect(message, false))
+    throw std::runtime_error("cannot connect the rule's database: " + message);
+  return db;
+}
+
 RuleWorkstation::RuleWorkstation(WorkstationOptions options) : m_site(options.content) {
   m_site.use();
-  std::ofstream ini(dir() / "host.ini");
-  ini << "[Host]\nClientId=" << options.clientId << "\nLogFile=" << logPath().string() << "\n";
+  std::string more;
   if (options.captionFiles) {
     const fs::path captions = dir() / "home" / "TEST" / "INI";
     fs::create_directories(captions);
     for (const auto& entry : fs::directory_iterator(fs::path(MES_DATA_DIR) / "INI"))
       fs::copy_file(entry.path(), captions / entry.path().filename());
-    ini << "RootPath=" << (dir() / "home").string() << "/\nEnvironment=TEST\n";
+    more += "RootPath=" + (dir() / "home").string() + "/\nEnvironment=TEST\n";
+  } else if (!options.environment.empty()) {
+    more += "Environment=" + options.environment + "\n";
   }
-  if (options.messageBus) ini << "[MessageBus]\nEndpoint=tcp://127.0.0.1:*\n";
-  ini << options.iniExtra;
-  ini.close();
+  if (options.messageBus) more += "[MessageBus]\nEndpoint=tcp://127.0.0.1:*\n";
+  writeHostIni(dir() / "host.ini", options.clientId, logPath(), more + options.iniExtra);
   m_host = std::make_unique<meshost::Host>(
       meshost::HostOptions{.iniPath = dir() / "host.ini", .user = options.user, .database = {}});
 }
@@ -41,25 +58,8 @@ RuleWorkstation::~RuleWorkstation() {
 void RuleWorkstation::supplyRuleReferences() {
   gLogFile = m_host->log();
   gFWObjects = m_host->objects();
-  gMesDb = meslib::createMesDatabase();
-  gMesDb->SetLogFileName(logPath().string());
-  std::string message;
-  if (!gMesDb->Connect(message, true))
-    throw std::runtime_error("cannot connect the rule's database: " + message);
+  gMesDb = connectRuleDatabase(logPath());
   m_supplied = true;
-}
-
-std::vector<std::string> RuleWorkstation::logLines() const {
-  std::vector<std::string> lines;
-  std::ifstream in(logPath());
-  for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 24 ? line.substr(24) : line);
-  return lines;
-}
-
-std::size_t countLines(const std::vector<std::string>& lines, const std::string& needle) {
-  std::size_t n = 0;
-  for (const auto& line : lines) n += line.find(needle) != std::string::npos;
-  return n;
 }
 
 }  // namespace test_support

@@ -1,8 +1,9 @@
 // RuleWorkstation: a workstation in the test process for the rule's own code - a real site database
-// file (the schema, or the schema and the demo data) in a temporary folder, a real host on it with
-// its INI file and log file, and when asked the environment's home folder with the caption files
-// and a message bus on a free loopback port. supplyRuleReferences() points the rule's module-level
-// references at it as PreExecute leaves them; the destructor clears them again.
+// (SiteDatabaseFile, on the test run's engine: the schema, or the schema and the demo data), a
+// temporary folder with the host's INI file and log file, a real host on them, and when asked the
+// environment's home folder with the caption files and a message bus on a free loopback port.
+// supplyRuleReferences() points the rule's module-level references at it as PreExecute leaves them;
+// the destructor clears them again. The object owns the database, the folder and the host.
 #pragma once
 
 #include <QTemporaryDir>
@@ -12,18 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "HostLog.h"
 #include "SiteDatabaseFile.h"
+#include "com/Ref.h"
+#include "host/MesDatabase.h"
 #include "hostobjects/Host.h"
 
 namespace test_support {
 
 struct WorkstationOptions {
-  testing_support::SiteDatabaseFile::Content content = testing_support::SiteDatabaseFile::Content::WithDemo;
+  SiteDatabaseFile::Content content = SiteDatabaseFile::Content::WithDemo;
   std::string clientId = "WS01.1234";
   std::string user = "op01";
   bool captionFiles = false;  // <dir>/home/TEST/INI holds data/INI's files; RootPath and Environment name it
-  bool messageBus = false;    // [MessageBus] Endpoint=tcp://127.0.0.1:* (the host picks the port)
-  std::string iniExtra = {};  // more sections for the host INI
+  std::string environment = {};  // [Host] Environment without caption files
+  bool messageBus = false;       // [MessageBus] Endpoint=tcp://127.0.0.1:* (the host picks the port)
+  std::string iniExtra = {};     // more sections for the host INI
 };
 
 class RuleWorkstation {
@@ -34,22 +39,29 @@ class RuleWorkstation {
   RuleWorkstation& operator=(const RuleWorkstation&) = delete;
 
   meshost::Host& host() const { return *m_host; }
+  SiteDatabaseFile& site() { return m_site; }
   std::filesystem::path dir() const { return m_dir.path().toStdString(); }
   std::filesystem::path logPath() const { return dir() / "mes-host.log"; }
-  // The log's lines so far without their time stamps: "[L] TEXT".
-  std::vector<std::string> logLines() const;
+  // The log's lines so far without their time stamps ("[L] TEXT"), or as level and text.
+  std::vector<std::string> logLines() const { return test_support::logLines(logPath()); }
+  std::vector<LogLine> logEntries() const { return test_support::logEntries(logPath()); }
 
   // gFWObjects and gLogFile from the host, and gMesDb a connected database object of the rule's own.
   void supplyRuleReferences();
 
  private:
   QTemporaryDir m_dir;
-  testing_support::SiteDatabaseFile m_site;
+  SiteDatabaseFile m_site;
   std::unique_ptr<meshost::Host> m_host;
   bool m_supplied = false;
 };
 
-// Lines that contain needle.
-std::size_t countLines(const std::vector<std::string>& lines, const std::string& needle);
+// Writes a host INI file: [Host] with the client id and the log file, then the lines of more.
+void writeHostIni(const std::filesystem::path& path, const std::string& clientId,
+                  const std::filesystem::path& logPath, const std::string& more = {});
+
+// The rule's own connection to the database named by MES_DATABASE, as PreExecute makes it; throws
+// when it cannot connect.
+com::Ref<host::MesDatabase> connectRuleDatabase(const std::filesystem::path& logPath);
 
 }  // namespace test_support

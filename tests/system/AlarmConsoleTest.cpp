@@ -28,9 +28,7 @@ struct Expected {
 // The error blocks of a log file: "[3] {M.P} Completed with Error..." and four detail lines.
 std::vector<Expected> errorBlocks(const std::filesystem::path& log, const std::string& client,
                                   const std::string& endpoint) {
-  std::vector<std::string> lines;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 24 ? line.substr(24) : line);
+  const std::vector<std::string> lines = test_support::logLines(log);
   auto detail = [](const std::string& line, const std::string& label) {
     const auto at = line.find(label);
     return at == std::string::npos ? std::string("(missing " + label + ")") : line.substr(at + label.size());

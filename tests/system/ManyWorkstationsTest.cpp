@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "SystemSite.h"
 
 using namespace system_test;
@@ -52,16 +52,9 @@ void addLotLikeA001(SystemSite& site, const std::string& lotId) {
   for (const char* copy : copies) site.execute(copy, {lotId});
 }
 
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The host INI of workstation n: the site's, with a client id and a log file of its own.
 std::filesystem::path workstationIni(SystemSite& site, int n) {
-  std::istringstream in(readAll(site.iniPath()));
+  std::istringstream in(test_support::readFile(site.iniPath()));
   std::string text;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ClientId=", 0) == 0)
@@ -81,20 +74,14 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
-
 // Runs every workstation's lots at once, each workstation through one mes-host or one per lot.
-std::vector<Outcome> runWorkstations(SystemSite& site, bool processPerLot) {
+std::vector<RunResult> runWorkstations(SystemSite& site, bool processPerLot) {
   const auto script = site.dir() / "cancel.script";
   std::ofstream(script) << "pick cboReasonCode CS01\ntype txtComments many workstations\nclick cmdOK\n"
                            "expect Cancel Scrap Successful !!\n";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("MES_DATABASE", QString::fromStdString(site.databaseSetting()));
-  env.insert("MES_REGISTRY", QString::fromStdString(site.registryPath().string()));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const test_support::ProgramEnvironment env = {{"MES_DATABASE", site.databaseSetting()},
+                                                {"MES_REGISTRY", site.registryPath().string()},
+                                                {"QT_QPA_PLATFORM", "offscreen"}};
   std::vector<std::unique_ptr<QProcess>> processes;
   for (int n = 1; n <= kWorkstations; ++n) {
     const std::string run = shellQuoted(MES_HOST_PATH) + " run OV_CancelScrap.RuleInstance --ini " +
@@ -109,23 +96,11 @@ std::vector<Outcome> runWorkstations(SystemSite& site, bool processPerLot) {
           for (int lot = 1; lot <= kLotsEach; ++lot) args += " --lot " + lotName(n, lot);
           return args;
         }();
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(QString::fromStdString(site.dir().string()));
-    process->start("sh", {"-c", QString::fromStdString(command)});
-    processes.push_back(std::move(process));
+    processes.push_back(
+        test_support::startProgram("sh", {"-c", QString::fromStdString(command)}, site.dir(), env));
   }
-  std::vector<Outcome> outcomes;
-  for (auto& process : processes) {
-    Outcome outcome;
-    if (process->waitForStarted(10000) && process->waitForFinished(300000))
-      outcome.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    else
-      process->kill(), process->waitForFinished();
-    outcome.out = process->readAllStandardOutput().toStdString();
-    outcome.err = process->readAllStandardError().toStdString();
-    outcomes.push_back(outcome);
-  }
+  std::vector<RunResult> outcomes;
+  for (auto& process : processes) outcomes.push_back(test_support::finishProgram(*process, 300000));
   return outcomes;
 }
 
@@ -134,24 +109,22 @@ class ManyWorkstations : public ::testing::TestWithParam<bool> {};
 TEST_P(ManyWorkstations, EveryLotPassesUnderAKeyOfItsOwn) {
   // A site shared over the network is a server's: the embedded file serializes its writers with
   // a busy timeout meant for one workstation, not for eight.
-  if (!testing_support::SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "runs on the PostgreSQL server";
+  if (!test_support::SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "runs on the PostgreSQL server";
   const bool processPerLot = GetParam();
   SystemSite site;
   for (int n = 1; n <= kWorkstations; ++n)
     for (int lot = 1; lot <= kLotsEach; ++lot) addLotLikeA001(site, lotName(n, lot));
   const std::int64_t sequenceBefore = site.query("SELECT LAST_VALUE FROM MES_SEQUENCE")[0][0].toInteger();
 
-  const std::vector<Outcome> outcomes = runWorkstations(site, processPerLot);
+  const std::vector<RunResult> outcomes = runWorkstations(site, processPerLot);
   for (int n = 1; n <= kWorkstations; ++n) {
     SCOPED_TRACE("workstation " + std::to_string(n));
-    const Outcome& outcome = outcomes[static_cast<std::size_t>(n - 1)];
+    const RunResult& outcome = outcomes[static_cast<std::size_t>(n - 1)];
     EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
-    RunResult result;
-    result.out = outcome.out;
-    EXPECT_EQ(grep(result.lines(), "Result: "), std::vector<std::string>(kLotsEach, "Result: PASS"))
+    EXPECT_EQ(grep(outcome.lines(), "Result: "), std::vector<std::string>(kLotsEach, "Result: PASS"))
         << outcome.out;
     // Not one failure on the way, retried or not: no error block and no database line in its log.
-    const std::string log = readAll(site.dir() / ("ws" + std::to_string(n) + ".log"));
+    const std::string log = test_support::readFile(site.dir() / ("ws" + std::to_string(n) + ".log"));
     EXPECT_EQ(log.find("Completed with Error"), std::string::npos) << log;
     EXPECT_EQ(log.find("MesDatabase:"), std::string::npos) << log;
   }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileText.h"
 #include "SiteDatabaseFile.h"
 #include "SystemSite.h"
 #include "ThrowawayServer.h"
@@ -22,12 +23,9 @@ using namespace system_test;
 
 namespace {
 
-using testing_support::SiteDatabaseFile;
-using testing_support::ThrowawayServer;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
+using test_support::SiteDatabaseFile;
+using test_support::ThrowawayServer;
 
 // A loopback port that takes connections and never answers them: a host that does not respond.
 class SilentPort {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using testing_support::SiteDatabaseFile;
+using test_support::SiteDatabaseFile;
 
 system_test::RunResult mesHost(const std::string& setting, const QStringList& arguments) {
   QProcess process;

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <fstream>
 #include <sstream>
@@ -12,33 +11,18 @@
 
 #include "SiteDatabaseFile.h"
 #include "com/IniText.h"
-#include "meslib/MesLibrary.h"
 
 namespace system_test {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> RunResult::lines() const {
-  std::vector<std::string> out;
-  std::istringstream in(this->out);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::vector<std::string> grep(const std::vector<std::string>& lines, const std::string& needle) {
-  std::vector<std::string> found;
-  for (const auto& line : lines)
-    if (line.find(needle) != std::string::npos) found.push_back(line);
-  return found;
-}
-
 SystemSite::SystemSite()
-    : SystemSite(std::make_unique<testing_support::SiteDatabaseFile>(
-          testing_support::SiteDatabaseFile::Content::WithDemo)) {}
+    : SystemSite(std::make_unique<test_support::SiteDatabaseFile>(
+          test_support::SiteDatabaseFile::Content::WithDemo)) {}
 
 SystemSite::SystemSite(const std::string& databaseSetting) : SystemSite(nullptr, databaseSetting) {}
 
-SystemSite::SystemSite(std::unique_ptr<testing_support::SiteDatabaseFile> site, const std::string& given)
+SystemSite::SystemSite(std::unique_ptr<test_support::SiteDatabaseFile> site, const std::string& given)
     : m_site(std::move(site)), m_setting(m_site ? m_site->setting() : given) {
   if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
   const fs::path data = MES_DATA_DIR;
@@ -67,10 +51,9 @@ SystemSite::SystemSite(std::unique_ptr<testing_support::SiteDatabaseFile> site, 
 }
 
 void SystemSite::reconnect() {
-  m_db = meslib::createMesDatabase();
+  // The in-process runs connect through MES_DATABASE too.
   qputenv("MES_DATABASE", QByteArray::fromStdString(databaseSetting()));
-  std::string message;
-  if (!m_db->Connect(message, false)) throw std::runtime_error("cannot open the site database: " + message);
+  m_db = std::make_unique<test_support::SiteSql>(databaseSetting());
 }
 
 SystemSite::~SystemSite() {
@@ -123,23 +106,14 @@ RunResult SystemSite::mesHost(const std::vector<std::string>& arguments) {
 std::unique_ptr<QProcess> SystemSite::startMesHost(
     const std::vector<std::string>& arguments,
     const std::vector<std::pair<std::string, std::string>>& extra) {
-  auto process = std::make_unique<QProcess>();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("MES_DATABASE", QString::fromStdString(databaseSetting()));
-  env.insert("MES_REGISTRY", QString::fromStdString(registryPath().string()));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  for (const auto& [name, value] : m_env)
-    env.insert(QString::fromStdString(name), QString::fromStdString(value));
-  for (const auto& [name, value] : extra)
-    env.insert(QString::fromStdString(name), QString::fromStdString(value));
-  process->setProcessEnvironment(env);
-  process->setWorkingDirectory(m_dir.path());
+  test_support::ProgramEnvironment env = {{"MES_DATABASE", databaseSetting()},
+                                          {"MES_REGISTRY", registryPath().string()},
+                                          {"QT_QPA_PLATFORM", "offscreen"}};
+  env.insert(env.end(), m_env.begin(), m_env.end());
+  env.insert(env.end(), extra.begin(), extra.end());
   QStringList args;
   for (const auto& a : arguments) args << QString::fromStdString(a);
-  process->start(MES_HOST_PATH, args);
-  if (!process->waitForStarted(10000)) throw std::runtime_error("mes-host did not start");
-  process->closeWriteChannel();
-  return process;
+  return test_support::startProgram(MES_HOST_PATH, args, dir(), env);
 }
 
 std::unique_ptr<QProcess> SystemSite::startAlarmSubscriber(int count, int timeoutMs, int subscriberWaitMs) {
@@ -155,17 +129,7 @@ std::unique_ptr<QProcess> SystemSite::startAlarmSubscriber(int count, int timeou
 }
 
 RunResult SystemSite::finish(QProcess& process) {
-  RunResult result;
-  if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-    result.exitCode = -2;
-  } else {
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  }
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
-  return result;
+  return test_support::finishProgram(process);
 }
 
 RunResult SystemSite::run(const std::vector<std::string>& lots, const std::string& script,
@@ -282,36 +246,19 @@ WindowDump SystemSite::dump(const std::string& name) const {
   return dump;
 }
 
-std::vector<std::string> SystemSite::logLines(const fs::path& log) const {
-  std::vector<std::string> lines;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    // "YYYY-MM-DD HH:MM:SS.mmm [L] TEXT" without its time stamp.
-    lines.push_back(line.size() > 24 ? line.substr(24) : line);
-  }
-  return lines;
-}
-
 std::vector<std::vector<ado::Variant>> SystemSite::query(const std::string& sql, const host::Values& values) {
-  com::Ref<ado::Recordset> rs = m_db->OpenRecordset(sql, values);
-  std::vector<std::vector<ado::Variant>> rows;
-  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-    std::vector<ado::Variant> row;
-    for (int i = 0; i < rs->FieldCount(); ++i) row.push_back(rs->Field(i));
-    rows.push_back(row);
-  }
-  return rows;
+  return m_db->query(sql, values);
 }
 
 void SystemSite::execute(const std::string& sql, const host::Values& values) {
-  m_db->ExecuteSql(sql, values, 0);
+  m_db->execute(sql, values);
 }
 
 void SystemSite::hideFromLotBrowser(const std::string& lotId) {
   // The view as the schema made it lives on under another name; LOTBROWSER filters it.
   std::string quoted;
   for (char c : lotId) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+  if (test_support::SiteDatabaseFile::onPostgresql()) {
     execute("ALTER VIEW LOTBROWSER RENAME TO LOTBROWSER_ALL");
   } else {
     const auto rows = query("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'LOTBROWSER'");
@@ -329,7 +276,7 @@ void SystemSite::addTrigger(const std::string& event, const std::string& table, 
                             const std::string& condition) {
   static int counter = 0;
   const std::string name = "TEST_TRIGGER_" + std::to_string(++counter);
-  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+  if (test_support::SiteDatabaseFile::onPostgresql()) {
     execute("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + body +
             " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$");
     execute("CREATE TRIGGER " + name + " " + event + " ON " + table + " FOR EACH ROW" +
@@ -345,8 +292,8 @@ void SystemSite::failStatements(const std::string& kind, const std::string& tabl
   std::string text;
   for (char c : message) text += c == '\'' ? std::string("''") : std::string(1, c);
   addTrigger("BEFORE " + kind, table,
-             testing_support::SiteDatabaseFile::onPostgresql() ? "RAISE EXCEPTION '" + text + "';"
-                                                               : "SELECT RAISE(ABORT, '" + text + "');",
+             test_support::SiteDatabaseFile::onPostgresql() ? "RAISE EXCEPTION '" + text + "';"
+                                                            : "SELECT RAISE(ABORT, '" + text + "');",
              condition);
 }
 

@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "HostLog.h"
+#include "HostProgram.h"
 #include "SiteDatabaseFile.h"
+#include "SiteSql.h"
 #include "ado/Variant.h"
 #include "com/Ref.h"
 #include "host/MesDatabase.h"
 
 namespace system_test {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;                         // standard output (message lines, Result lines, operator failures)
-  std::string err;                         // standard error
-  std::vector<std::string> lines() const;  // out, split into lines
-};
+// What a run of mes-host printed (message lines, Result lines, operator failures) and its status.
+using RunResult = test_support::ProgramRun;
+using test_support::grep;
 
 // A window as the operator's dump step wrote it: its name, caption and controls by name.
 struct WindowDump {
@@ -103,8 +103,10 @@ class SystemSite {
   WindowDump dump(const std::string& name) const;
 
   // The log's lines without their time stamps: "[L] TEXT".
-  std::vector<std::string> logLines() const { return logLines(logPath()); }
-  std::vector<std::string> logLines(const std::filesystem::path& log) const;  // of another log
+  std::vector<std::string> logLines() const { return test_support::logLines(logPath()); }
+  std::vector<std::string> logLines(const std::filesystem::path& log) const {  // of another log
+    return test_support::logLines(log);
+  }
 
   // Opens the test's own connection again (after the server was restarted).
   void reconnect();
@@ -125,16 +127,13 @@ class SystemSite {
 
  private:
   QTemporaryDir m_dir;
-  SystemSite(std::unique_ptr<testing_support::SiteDatabaseFile> site, const std::string& given = {});
-  std::unique_ptr<testing_support::SiteDatabaseFile> m_site;
+  SystemSite(std::unique_ptr<test_support::SiteDatabaseFile> site, const std::string& given = {});
+  std::unique_ptr<test_support::SiteDatabaseFile> m_site;
   std::string m_setting;
-  com::Ref<host::MesDatabase> m_db;
+  std::unique_ptr<test_support::SiteSql> m_db;
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_ini;
   std::vector<std::pair<std::string, std::string>> m_env;
   void writeIni() const;
 };
-
-// Lines of text that contain needle, in order.
-std::vector<std::string> grep(const std::vector<std::string>& lines, const std::string& needle);
 
 }  // namespace system_test

@@ -254,7 +254,7 @@ TEST(TransactionInProcess, APressThatLosesTheRaceFailsAt180AndChangesNothingOfTh
           // On SQLite an open transaction holds the write lock; the server names it.
           site.execute("UPDATE MES_LOT_INFO SET ModifyUser = ModifyUser WHERE LotId = 'LOT-A001'");
           writeAfterFailure = "written";
-          if (testing_support::SiteDatabaseFile::onPostgresql() &&
+          if (test_support::SiteDatabaseFile::onPostgresql() &&
               site.query("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND state "
                          "LIKE "
                          "'idle in transaction%'")[0][0]

@@ -5,22 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "RaisedFailure.h"
 #include "com/Failure.h"
 
 namespace {
 
 using ado::Variant;
 
-// Runs f and returns the failure number it raised, 0 when it raised none.
-template <class F>
-std::int32_t failureOf(F&& f) {
-  try {
-    f();
-  } catch (const com::Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test_support::failureNumber;
 
 struct TextCase {
   Variant value;
@@ -94,7 +86,7 @@ TEST(VariantInteger, ConvertsRoundsAndRefuses) {
   };
   for (const auto& c : cases) {
     std::int64_t got = 0;
-    EXPECT_EQ(failureOf([&] { got = c.value.toInteger(); }), c.failure) << c.value.toTextOrEmpty();
+    EXPECT_EQ(failureNumber([&] { got = c.value.toInteger(); }), c.failure) << c.value.toTextOrEmpty();
     if (c.failure == 0) {
       EXPECT_EQ(got, c.expected) << c.value.toTextOrEmpty();
     }
@@ -105,9 +97,9 @@ TEST(VariantDoubleAndBool, ConvertTextAndRefuseNonNumbers) {
   EXPECT_DOUBLE_EQ(Variant("1.25").toDouble(), 1.25);
   EXPECT_DOUBLE_EQ(Variant("-3E2").toDouble(), -300.0);
   EXPECT_DOUBLE_EQ(Variant(std::int64_t{5}).toDouble(), 5.0);
-  EXPECT_EQ(failureOf([] { (void)Variant("1,5").toDouble(); }), 13);
-  EXPECT_EQ(failureOf([] { (void)Variant("nan").toDouble(); }), 13);
-  EXPECT_EQ(failureOf([] { (void)Variant::null().toDouble(); }), 94);
+  EXPECT_EQ(failureNumber([] { (void)Variant("1,5").toDouble(); }), 13);
+  EXPECT_EQ(failureNumber([] { (void)Variant("nan").toDouble(); }), 13);
+  EXPECT_EQ(failureNumber([] { (void)Variant::null().toDouble(); }), 94);
 
   EXPECT_TRUE(Variant("true").toBool());
   EXPECT_FALSE(Variant("False").toBool());
@@ -115,8 +107,8 @@ TEST(VariantDoubleAndBool, ConvertTextAndRefuseNonNumbers) {
   EXPECT_FALSE(Variant("0").toBool());
   EXPECT_TRUE(Variant(0.5).toBool());
   EXPECT_FALSE(Variant().toBool());
-  EXPECT_EQ(failureOf([] { (void)Variant("yes").toBool(); }), 13);
-  EXPECT_EQ(failureOf([] { (void)Variant::null().toBool(); }), 94);
+  EXPECT_EQ(failureNumber([] { (void)Variant("yes").toBool(); }), 13);
+  EXPECT_EQ(failureNumber([] { (void)Variant::null().toBool(); }), 94);
 }
 
 TEST(VariantKind, EmptyNullAndEquality) {

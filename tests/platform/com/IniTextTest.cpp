@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
+#include "RaisedFailure.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
 #include "com/IniText.h"
@@ -15,23 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using com::IniText;
-using comtest::TempFolder;
+using test_support::readFile;
+using test_support::TempFolder;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::optional<int> failureNumber(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const com::Failure& f) {
-    return f.number();
-  }
-  return std::nullopt;
-}
+using test_support::failureNumber;
 
 TEST(IniText, ReadsAsSimpleIniReads) {
   struct Case {

@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "TestObjects.h"
+#include "WorkingFolder.h"
 #include "com/Loader.h"
 #include "fixture/FixtureClass.h"
 
@@ -15,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using com::Ref;
 using comfixture::ICounter;
-using comtest::ScopedEnv;
-using comtest::TempFolder;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 const fs::path kFixture = fs::canonical(COM_FIXTURE_MODULE);
 const fs::path kNoFactory = fs::canonical(COM_NOFACTORY_MODULE);

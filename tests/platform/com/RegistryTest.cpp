@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
+#include "RaisedFailure.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
 #include "com/Registry.h"
@@ -14,8 +17,10 @@ namespace fs = std::filesystem;
 using com::ClassEntry;
 using com::Guid;
 using com::Registry;
-using comtest::ScopedEnv;
-using comtest::TempFolder;
+using test_support::readFile;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
+using test_support::writeFile;
 
 constexpr Guid kRuleClsid = Guid::of("{5644354E-318D-4571-91CA-803889DDBD83}");
 constexpr Guid kRuleLibId = Guid::of("{5281803D-C53F-4B31-8CF1-671037AB2E24}");
@@ -25,24 +30,9 @@ ClassEntry ruleEntry(const fs::path& module) {
   return {"OV_CancelScrap.RuleInstance", kRuleClsid, module, kRuleLibId, "1.0"};
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string failureText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const com::Failure& f) {
-    return f.description();
-  }
-  return "(no failure)";
+  const std::optional<com::Failure> failure = test_support::failureOf(body);
+  return failure ? failure->description() : "(no failure)";
 }
 
 TEST(RegistryTest, EntriesSurviveSaveAndReload) {

@@ -101,7 +101,7 @@ TEST(AlarmMessage, TextShowsEachFieldOnItsOwnLine) {
             "\n");
 }
 
-class AlarmStore : public testing_support::ConnectedDatabase {};
+class AlarmStore : public test_support::ConnectedDatabase {};
 
 TEST_F(AlarmStore, KeepsEveryFieldAndListsInOrderOfReceipt) {
   meshost::AlarmStore store(db);
@@ -134,7 +134,7 @@ TEST_F(AlarmStore, KeepsEveryFieldAndListsInOrderOfReceipt) {
 
 TEST_F(AlarmStore, ASiteWithoutTheTableIsNamed) {
   db->ExecuteSql("DROP TABLE MES_ALARM", {}, 0);
-  const auto failure = testing_support::failureOf([&] { meshost::AlarmStore store(db); });
+  const auto failure = test_support::failureOf([&] { meshost::AlarmStore store(db); });
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->description().find("MES_ALARM"), std::string::npos) << failure->description();
 }

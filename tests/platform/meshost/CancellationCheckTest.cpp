@@ -26,7 +26,7 @@ struct Case {
   std::optional<std::size_t> cancellation;
 };
 
-class CancellationChecks : public testing_support::ConnectedDatabase {
+class CancellationChecks : public test_support::ConnectedDatabase {
  protected:
   void make(const std::string& lot, const Case& c) {
     meshost::LotStore store(db);

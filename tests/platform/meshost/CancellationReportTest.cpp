@@ -34,7 +34,7 @@ struct Press {
   std::string comment = "复判合格, \"ok\"";
 };
 
-class CancellationReport : public testing_support::ConnectedDatabase {
+class CancellationReport : public test_support::ConnectedDatabase {
  protected:
   void SetUp() override {
     ConnectedDatabase::SetUp();

@@ -6,14 +6,16 @@
 #include <regex>
 #include <sstream>
 
-#include "TestSupport.h"
+#include "FileText.h"
+#include "HostProgram.h"
+#include "TempFolder.h"
 
 namespace {
 
-using meshost_test::contains;
-using meshost_test::ProgramRun;
-using meshost_test::runProgram;
-using meshost_test::TempFolder;
+using test_support::contains;
+using test_support::ProgramRun;
+using test_support::runProgram;
+using test_support::TempFolder;
 
 const std::string Version = MES_VERSION;
 
@@ -84,7 +86,7 @@ TEST_F(CommandLine, TheManualPagesDescribeEveryOptionOfTheHelp) {
     SCOPED_TRACE(program.name);
     const std::string binary = program.name.substr(0, program.name.find(' '));
     const std::string page =
-        meshost_test::readFile(std::filesystem::path(MESHOST_DOCS_DIR) / "man" / (binary + ".1"));
+        test_support::readFile(std::filesystem::path(MESHOST_DOCS_DIR) / "man" / (binary + ".1"));
     ASSERT_FALSE(page.empty());
     if (!program.command.empty()) {
       EXPECT_TRUE(

@@ -1,5 +1,5 @@
-// The host objects over a real SQLite host store, reached through the Host facade as a rule
-// reaches them.
+// The host objects over a real host store in a site database of the test run's engine, reached through the
+// Host facade as a rule reaches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,10 @@
 #include <map>
 #include <sstream>
 
-#include "TestSupport.h"
+#include "FileText.h"
+#include "RaisedFailure.h"
+#include "SiteDatabaseFile.h"
+#include "TempFolder.h"
 #include "com/ComObject.h"
 #include "com/Failure.h"
 #include "com/Loader.h"
@@ -28,23 +31,17 @@
 
 namespace {
 
-using meshost_test::TempFolder;
+using test_support::TempFolder;
 
-template <class Body>
-com::Failure failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const com::Failure& failure) {
-    return failure;
-  }
-  return com::Failure(0, "no failure");
+com::Failure failureOf(const std::function<void()>& body) {
+  return test_support::failureOf(body).value_or(com::Failure(0, "no failure"));
 }
 
 class HostStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    meshost_test::createSite(m_dir.path());
-    meshost_test::writeFile(m_dir / "host.ini",
+    m_site.use();
+    test_support::writeFile(m_dir / "host.ini",
                             "[Host]\nClientId=WS-TEST\nLogFile=" + (m_dir / "host.log").string() +
                                 "\n[Rules]\nSubRule=MesHostTest.Recording\n");
     m_host = std::make_unique<meshost::Host>(meshost::HostOptions{m_dir / "host.ini", "op01", {}});
@@ -60,6 +57,7 @@ class HostStore : public ::testing::Test {
 
   com::Ref<host::FwLot> lot(const std::string& id) { return m_objects->Factory()->LotById(id); }
 
+  test_support::SiteDatabaseFile m_site;
   TempFolder m_dir;
   std::unique_ptr<meshost::Host> m_host;
   com::Ref<meshost::HostObjects> m_objects;
@@ -301,7 +299,7 @@ TEST_F(HostRules, FailedCallIsReportedWithTheRulesNumberAndStopsTheRun) {
   EXPECT_EQ(outcome.failureDescription, "refused in PreExecute");
   EXPECT_EQ(g_calls.back(), "released");
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "Execute"), 0);
-  EXPECT_NE(meshost_test::readFile(m_dir / "host.log").find("refused in PreExecute"), std::string::npos);
+  EXPECT_NE(test_support::readFile(m_dir / "host.log").find("refused in PreExecute"), std::string::npos);
 }
 
 TEST_F(HostRules, UnknownProgIdIsNotCreatedWithTheLoadersMessage) {
@@ -358,8 +356,8 @@ TEST_F(HostRules, BuiltInLotPropertiesAndParameterQueryShowTheLotAndClose) {
   withOperator("dump parms\nclick cmdClose\n", shots.path(), [&] { query->Init(argument, "LOT1"); });
   EXPECT_EQ(argument.get(), static_cast<com::IUnknown*>(database.get()));
   EXPECT_EQ(failureOf([&] { query->Init(argument, "NOPE"); }).number(), meshost::failures::LotNotFound);
-  EXPECT_NE(meshost_test::readFile(shots / "props.json").find("Lot_Scrap"), std::string::npos);
-  const std::string parms = meshost_test::readFile(shots / "parms.json");
+  EXPECT_NE(test_support::readFile(shots / "props.json").find("Lot_Scrap"), std::string::npos);
+  const std::string parms = test_support::readFile(shots / "parms.json");
   EXPECT_NE(parms.find("OV_InStepCheck, *OV_SingleMoveOut, OV_EDC"), std::string::npos) << parms;
 }
 

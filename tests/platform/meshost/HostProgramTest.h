@@ -1,6 +1,7 @@
 // The fixture of the tests that run mes-host as a program: a temporary folder holding a demo site
-// database (site.db) and a registry file with the fixture rule plug-in, and the environment that
-// names them (windows offscreen).
+// database (site.db, made by `mes-host init --demo`) and a registry file with the fixture rule
+// plug-in, and the environment that names them (windows offscreen). The site is an SQLite file on
+// purpose: these tests copy, damage and lock the file itself, and read it with the sqlite3 client.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include <map>
 #include <string>
 
-#include "TestSupport.h"
+#include "HostProgram.h"
+#include "TempFolder.h"
 
 namespace meshost_test {
+
+using test_support::ProgramRun;
 
 class HostProgramTest : public ::testing::Test {
  protected:
@@ -32,10 +36,10 @@ class HostProgramTest : public ::testing::Test {
   // Runs mes-host with args in the folder; env comes before the fixture's environment.
   ProgramRun host(const QStringList& args, std::map<std::string, std::string> env = {}) {
     for (const auto& [k, v] : m_env) env.emplace(k, v);
-    return runProgram(MES_HOST_PROGRAM, args, m_dir.path(), env);
+    return test_support::runProgram(MES_HOST_PROGRAM, args, m_dir.path(), {env.begin(), env.end()});
   }
 
-  TempFolder m_dir;
+  test_support::TempFolder m_dir;
   std::map<std::string, std::string> m_env;
 };
 

@@ -5,15 +5,16 @@
 
 #include <csignal>
 
-#include "TestSupport.h"
+#include "FileText.h"
+#include "TempFolder.h"
 #include "com/Failure.h"
 #include "hostobjects/IniFile.h"
 
 namespace {
 
-using meshost_test::readFile;
-using meshost_test::TempFolder;
-using meshost_test::writeFile;
+using test_support::readFile;
+using test_support::TempFolder;
+using test_support::writeFile;
 
 const std::string Original =
     "; workstation settings\n"

@@ -2,16 +2,17 @@
 
 #include <regex>
 
-#include "TestSupport.h"
+#include "FileText.h"
+#include "TempFolder.h"
 #include "com/Failure.h"
 #include "hostobjects/LogFile.h"
 #include "meslib/MesLibrary.h"
 
 namespace {
 
-using meshost_test::lines;
-using meshost_test::readFile;
-using meshost_test::TempFolder;
+using test_support::readFile;
+using test_support::splitLines;
+using test_support::TempFolder;
 
 TEST(LogFile, OneLinePerCallWithTimeLevelAndTextAsGiven) {
   TempFolder dir;
@@ -22,7 +23,7 @@ TEST(LogFile, OneLinePerCallWithTimeLevelAndTextAsGiven) {
   log->WriteLog(1, "中文 {braces} 100%");
 
   // Flushed at once: readable before the writer goes.
-  const std::vector<std::string> written = lines(readFile(dir / "logs" / "host.log"));
+  const std::vector<std::string> written = splitLines(readFile(dir / "logs" / "host.log"));
   ASSERT_EQ(written.size(), 4u);
   const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
   for (const std::string& line : written) EXPECT_TRUE(std::regex_search(line, stamp)) << line;
@@ -61,7 +62,7 @@ TEST(LogFile, TheSiteDatabasesLinesShareTheFileInOrderAndInTheRotation) {
   ASSERT_TRUE(std::filesystem::exists(dir / "host.1.log"));
   EXPECT_LE(std::filesystem::file_size(dir / "host.log"), 600u);
   EXPECT_LE(std::filesystem::file_size(dir / "host.1.log"), 600u);
-  const std::vector<std::string> last = lines(readFile(dir / "host.log"));
+  const std::vector<std::string> last = splitLines(readFile(dir / "host.log"));
   ASSERT_GE(last.size(), 2u);
   EXPECT_EQ(last[last.size() - 2].substr(24), "[1] host line 7");
   EXPECT_EQ(last.back().substr(24, 31), "[3] MesDatabase: Connect failed");

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <zmq.hpp>
 
-#include "TestSupport.h"
+#include "HostProgram.h"
+#include "SiteDatabaseFile.h"
+#include "TempFolder.h"
 #include "com/Failure.h"
 #include "hostobjects/MessageBus.h"
 #include "meslib/MesLibrary.h"
@@ -79,14 +81,14 @@ TEST(MesAlarms, PrintsMessagesOfItsSubjectAndEndsAfterCount) {
 }
 
 TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
-  meshost_test::TempFolder dir;
-  const auto timeout = meshost_test::runProgram(
+  test_support::TempFolder dir;
+  const auto timeout = test_support::runProgram(
       MES_ALARMS_PROGRAM,
-      {"--endpoint", QString::fromStdString(meshost_test::freeTcpEndpoint()), "--timeout-ms", "100"},
+      {"--endpoint", QString::fromStdString(test_support::freeTcpEndpoint()), "--timeout-ms", "100"},
       dir.path());
   EXPECT_EQ(timeout.exitCode, 1);
   EXPECT_EQ(timeout.out, "");
-  const auto usage = meshost_test::runProgram(MES_ALARMS_PROGRAM, {"--count", "2"}, dir.path());
+  const auto usage = test_support::runProgram(MES_ALARMS_PROGRAM, {"--count", "2"}, dir.path());
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_NE(usage.err.find("--endpoint"), std::string::npos);
 }
@@ -94,8 +96,8 @@ TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
 // The site table refuses the first write (it is renamed away for a while): the message is shown at
 // once, stored as soon as the table takes rows again, and the later ones after it, in order.
 TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
-  meshost_test::TempFolder dir;
-  meshost_test::createSite(dir.path());
+  test_support::SiteDatabaseFile site;
+  site.use();
   auto db = meslib::createMesDatabase();
   std::string message;
   ASSERT_TRUE(db->Connect(message, false)) << message;
@@ -132,8 +134,8 @@ TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
 TEST(MesAlarms, SigintAndSigtermEndAStoringConsoleWithEveryMessageStored) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    meshost_test::TempFolder dir;
-    meshost_test::createSite(dir.path());
+    test_support::SiteDatabaseFile site;
+    site.use();
     auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
     QProcess alarms;
     alarms.start(MES_ALARMS_PROGRAM,

@@ -4,18 +4,19 @@
 
 #include <fstream>
 
+#include "FileText.h"
 #include "FixtureRule.h"
+#include "HostProgram.h"
 #include "HostProgramTest.h"
-#include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using meshost_test::contains;
-using meshost_test::ProgramRun;
-using meshost_test::readFile;
-using meshost_test::runProgram;
-using meshost_test::writeFile;
+using test_support::contains;
+using test_support::ProgramRun;
+using test_support::readFile;
+using test_support::runProgram;
+using test_support::writeFile;
 
 ProgramRun sqlite(const fs::path& file, const std::string& sql) {
   return runProgram("sqlite3", {QString::fromStdString(file.string()), QString::fromStdString(sql)},

@@ -5,18 +5,19 @@
 
 #include <regex>
 
+#include "FileText.h"
 #include "FixtureRule.h"
+#include "HostProgram.h"
 #include "HostProgramTest.h"
-#include "TestSupport.h"
 
 namespace {
 
-using meshost_test::contains;
-using meshost_test::lines;
-using meshost_test::ProgramRun;
-using meshost_test::readFile;
-using meshost_test::runProgram;
-using meshost_test::writeFile;
+using test_support::contains;
+using test_support::ProgramRun;
+using test_support::readFile;
+using test_support::runProgram;
+using test_support::splitLines;
+using test_support::writeFile;
 
 class MesHost : public meshost_test::HostProgramTest {
  protected:
@@ -57,7 +58,7 @@ TEST_F(MesHost, ScriptedRunWorksTheFixtureAndLogsInTheHostFormat) {
   EXPECT_TRUE(std::filesystem::exists(m_dir / "shots" / "fixture.json"));
   EXPECT_FALSE(contains(run.out, "operator: ")) << "the operator narrates only when asked";
 
-  const std::vector<std::string> log = lines(readFile(m_dir / "host.log"));
+  const std::vector<std::string> log = splitLines(readFile(m_dir / "host.log"));
   const std::regex format(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[(-?\d+)\] (.*)$)");
   std::vector<std::string> texts;
   for (const std::string& line : log) {
@@ -89,7 +90,7 @@ TEST_F(MesHost, NarrateTellsEachOperatorStepInOrderWithTheMessagesAndTheResult) 
       "operator: saves the controls of window \"Fixture LOT-A001\" as fixture.json",
       "operator: clicks cmdHide",
       "Result: DONE|hello 中文|Beta|two|LOT-A001"};
-  EXPECT_EQ(lines(run.out), expected);
+  EXPECT_EQ(run.lines(), expected);
 
   const ProgramRun withoutScript = runFixture({"--lot", "LOT-A001", "--narrate"}, "");
   EXPECT_EQ(withoutScript.exitCode, 2) << "there is nobody to narrate without --script";
@@ -97,7 +98,7 @@ TEST_F(MesHost, NarrateTellsEachOperatorStepInOrderWithTheMessagesAndTheResult) 
 }
 
 TEST_F(MesHost, SubscriberReceivesWhatTheFixtureSends) {
-  const std::string endpoint = meshost_test::freeTcpEndpoint();
+  const std::string endpoint = test_support::freeTcpEndpoint();
   writeIni("[MessageBus]\nEndpoint=" + endpoint + "\nSubscriberWaitMs=20000\n");
   zmq::context_t context;
   zmq::socket_t subscriber(context, zmq::socket_type::sub);
@@ -117,7 +118,7 @@ TEST_F(MesHost, SubscriberReceivesWhatTheFixtureSends) {
 }
 
 TEST_F(MesHost, BusThatCannotBindIsLoggedOnceAndTheHostRunsWithout) {
-  const std::string endpoint = meshost_test::freeTcpEndpoint();
+  const std::string endpoint = test_support::freeTcpEndpoint();
   zmq::context_t context;
   zmq::socket_t squatter(context, zmq::socket_type::pub);
   squatter.bind(endpoint);
@@ -136,7 +137,7 @@ TEST_F(MesHost, SeveralLotsInOneProcessPrintOneResultEach) {
   const ProgramRun run = runFixture({"--lot", "LOT-A001", "--lot", "NO-SUCH-LOT", "--lot", "LOT-B001"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   std::vector<std::string> results;
-  for (const std::string& line : lines(run.out))
+  for (const std::string& line : run.lines())
     if (line.rfind("Result: ", 0) == 0) results.push_back(line);
   EXPECT_EQ(results, (std::vector<std::string>{"Result: DONE|hello 中文|Beta|two|LOT-A001",
                                                "Result: DONE|hello 中文|Beta|two|(none)",

@@ -20,8 +20,8 @@
 
 namespace {
 
-using testing_support::failureOf;
-using testing_support::SiteDatabaseFile;
+using test_support::failureOf;
+using test_support::SiteDatabaseFile;
 
 constexpr std::int32_t kDeadlockDetected = 6750865;  // SQLSTATE 40P01 in base 36
 
@@ -195,7 +195,7 @@ TEST_F(MesDatabaseConflict, AStatementOutsideATransactionIsRunAgainAfterADeadloc
   EXPECT_EQ(outcome.other, "");
   EXPECT_FALSE(outcome.failure) << outcome.failure->description();
   EXPECT_EQ(values(), "11,11");  // both connections' changes, each once
-  const std::string log = testing_support::logOf(file);
+  const std::string log = test_support::logOf(file);
   EXPECT_NE(log.find("ExecuteSql: run again after a conflict with another connection"), std::string::npos)
       << log;
   EXPECT_NE(log.find("(SQLSTATE 40P01)"), std::string::npos) << log;
@@ -217,7 +217,7 @@ TEST_F(MesDatabaseConflict, InsideATransactionTheDeadlockIsTheCallersFailure) {
   EXPECT_EQ(outcome.failure->number(), kDeadlockDetected);
   EXPECT_NE(outcome.failure->description().find("deadlock detected"), std::string::npos);
   EXPECT_EQ(values(), "10,10");  // the other connection's change only
-  EXPECT_EQ(testing_support::logOf(file).find("run again"), std::string::npos);
+  EXPECT_EQ(test_support::logOf(file).find("run again"), std::string::npos);
 }
 
 }  // namespace

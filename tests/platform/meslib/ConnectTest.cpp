@@ -12,7 +12,7 @@
 
 namespace {
 
-using testing_support::SiteDatabaseFile;
+using test_support::SiteDatabaseFile;
 
 struct RefusedCase {
   const char* name;
@@ -49,7 +49,7 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
       ::unsetenv("MES_DATABASE");
     else
       ::setenv("MES_DATABASE", c.setting.c_str(), 1);
-    const std::string logBefore = testing_support::logOf(file);
+    const std::string logBefore = test_support::logOf(file);
 
     auto db = meslib::createMesDatabase();
     db->SetLogFileName(file.logPath());
@@ -61,7 +61,7 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
       EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
 
-    const std::string added = testing_support::logOf(file).substr(logBefore.size());
+    const std::string added = test_support::logOf(file).substr(logBefore.size());
     EXPECT_EQ(countLines(added, "\n"), "1") << added;
     EXPECT_TRUE(std::regex_search(
         added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: Connect failed: )")))
@@ -70,7 +70,7 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
       EXPECT_EQ(added.find(secret), std::string::npos) << added;
     }
     // A refused object stays unusable, with a failure rather than a crash.
-    const auto failure = testing_support::failureOf([&] { db->ExecuteSql("DELETE FROM dual", {}, 0); });
+    const auto failure = test_support::failureOf([&] { db->ExecuteSql("DELETE FROM dual", {}, 0); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number(), 3704);
   }
@@ -80,18 +80,18 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
 
 TEST(MesDatabaseConnect, OpensWithWalJournalBusyTimeoutAndForeignKeys) {
   SiteDatabaseFile file;
-  auto db = testing_support::connectTo(file);
+  auto db = test_support::connectTo(file);
   if (SiteDatabaseFile::onPostgresql()) {
     // The server's counterparts: a bounded wait for another connection's locks, READ COMMITTED.
     EXPECT_EQ(db->OpenRecordset("SHOW lock_timeout")->Field(0).toText(), "10s");
     EXPECT_EQ(db->OpenRecordset("SHOW default_transaction_isolation")->Field(0).toText(), "read committed");
-    EXPECT_EQ(testing_support::logOf(file), "");
+    EXPECT_EQ(test_support::logOf(file), "");
     return;
   }
   EXPECT_EQ(db->OpenRecordset("PRAGMA journal_mode")->Field(0).toText(), "wal");
   EXPECT_EQ(db->OpenRecordset("PRAGMA busy_timeout")->Field(0).toInteger(), 5000);
   EXPECT_EQ(db->OpenRecordset("PRAGMA foreign_keys")->Field(0).toInteger(), 1);
-  EXPECT_EQ(testing_support::logOf(file), "");
+  EXPECT_EQ(test_support::logOf(file), "");
 }
 
 TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
@@ -108,20 +108,20 @@ TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
            [&] { db->BeginTrans(); },
            [&] { db->GetServerTime(time); },
        }) {
-    const auto failure = testing_support::failureOf(call);
+    const auto failure = test_support::failureOf(call);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number(), 3704);
   }
   // GetServerTime, which the exception alarm calls, raises without a line.
-  EXPECT_EQ(countLines(testing_support::logOf(file), "not connected"), "4");
+  EXPECT_EQ(countLines(test_support::logOf(file), "not connected"), "4");
   EXPECT_NO_THROW(db->RollbackTrans());
 }
 
 TEST(MesDatabaseConnect, EachObjectHasItsOwnConnection) {
   SiteDatabaseFile file;
-  auto first = testing_support::connectTo(file);
+  auto first = test_support::connectTo(file);
   {
-    auto second = testing_support::connectTo(file);
+    auto second = test_support::connectTo(file);
     second->BeginTrans();
     second->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES (?)", {"K-2"}, 0);
     // Not committed: the first connection does not see it.
@@ -135,7 +135,7 @@ TEST(MesDatabaseConnect, EachObjectHasItsOwnConnection) {
 TEST(MesDatabaseConnect, ConnectingAgainReplacesTheConnection) {
   SiteDatabaseFile one;
   SiteDatabaseFile other;
-  auto db = testing_support::connectTo(one);
+  auto db = test_support::connectTo(one);
   db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('in-one')", {}, 0);
   other.use();
   std::string message;

@@ -35,15 +35,15 @@ void PrintTo(const Variant& value, std::ostream* out) {
 namespace {
 
 using ado::Variant;
-using testing_support::ConnectedDatabase;
-using testing_support::failureOf;
-using testing_support::logOf;
+using test_support::ConnectedDatabase;
+using test_support::failureOf;
+using test_support::logOf;
 using namespace std::string_literals;
 
 class EmbeddedRowReading : public ConnectedDatabase {
  protected:
   void SetUp() override {
-    if (testing_support::SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "values of the embedded engine";
+    if (test_support::SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "values of the embedded engine";
     ConnectedDatabase::SetUp();
   }
 };

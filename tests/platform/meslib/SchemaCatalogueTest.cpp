@@ -5,20 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "ConnectedDatabase.h"
+#include "FileText.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
 #include "meslib/MesLibrary.h"
 
 namespace {
 
-using testing_support::SiteDatabaseFile;
+using test_support::SiteDatabaseFile;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -27,16 +27,10 @@ std::string lower(std::string text) {
 
 // A database object on setting, MES_DATABASE put back afterwards.
 com::Ref<host::MesDatabase> connectSetting(const std::string& setting) {
-  const char* before = std::getenv("MES_DATABASE");
-  const std::optional<std::string> previous = before ? std::optional<std::string>(before) : std::nullopt;
-  ::setenv("MES_DATABASE", setting.c_str(), 1);
+  const test_support::ScopedEnv database("MES_DATABASE", setting);
   auto db = meslib::createMesDatabase();
   std::string message;
   const bool connected = db->Connect(message, false);
-  if (previous)
-    ::setenv("MES_DATABASE", previous->c_str(), 1);
-  else
-    ::unsetenv("MES_DATABASE");
   if (!connected) ADD_FAILURE() << "cannot connect to " << setting << ": " << message;
   return db;
 }
@@ -161,9 +155,9 @@ std::vector<std::string> serverCatalogue(host::MesDatabase& db) {
 TEST(SchemaCatalogue, BothEnginesHoldTheSameTablesColumnsKeysAndIndexes) {
   if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "needs the PostgreSQL server of the test run";
   SiteDatabaseFile server;
-  QTemporaryDir dir;
-  const std::string file = dir.path().toStdString() + "/site.db";
-  SiteDatabaseFile::runScript(file, SiteDatabaseFile::readFile(std::string(MES_DATA_DIR) + "/schema.sql"));
+  const test_support::TempFolder dir;
+  const std::string file = (dir / "site.db").string();
+  SiteDatabaseFile::runSqliteScript(file, test_support::readFile(std::string(MES_DATA_DIR) + "/schema.sql"));
 
   auto embedded = connectSetting("sqlite:" + file);
   auto onServer = connectSetting(server.setting());

@@ -10,8 +10,8 @@
 
 namespace {
 
-using testing_support::ConnectedDatabase;
-using testing_support::failureOf;
+using test_support::ConnectedDatabase;
+using test_support::failureOf;
 
 class MesDatabaseSequence : public ConnectedDatabase {
  protected:
@@ -50,11 +50,11 @@ TEST_F(MesDatabaseSequence, UnknownSequenceRaisesAFailureNamingIt) {
   const auto failure = failureOf([&] { db->OpenRecordset("Select NoSuchSeq.NextVal from dual"); });
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->description().find("NoSuchSeq"), std::string::npos) << failure->description();
-  EXPECT_NE(testing_support::logOf(file).find("NoSuchSeq"), std::string::npos);
+  EXPECT_NE(test_support::logOf(file).find("NoSuchSeq"), std::string::npos);
 }
 
 TEST_F(MesDatabaseSequence, TwoConnectionsNeverGetTheSameValue) {
-  auto other = testing_support::connectTo(file);
+  auto other = test_support::connectTo(file);
   std::set<std::int64_t> seen;
   for (int i = 0; i < 10; ++i) {
     auto& on = (i % 2) ? other : db;

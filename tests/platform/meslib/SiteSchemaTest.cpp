@@ -10,9 +10,9 @@
 namespace {
 
 using ado::Variant;
-using testing_support::ConnectedDatabase;
-using testing_support::failureOf;
-using testing_support::SiteDatabaseFile;
+using test_support::ConnectedDatabase;
+using test_support::failureOf;
+using test_support::SiteDatabaseFile;
 
 class DemoSite : public ConnectedDatabase {
  protected:

@@ -13,14 +13,14 @@
 namespace {
 
 using ado::Variant;
-using testing_support::ConnectedDatabase;
-using testing_support::failureOf;
-using testing_support::logOf;
+using test_support::ConnectedDatabase;
+using test_support::failureOf;
+using test_support::logOf;
 
 class MesDatabaseStatements : public ConnectedDatabase {
  protected:
   std::int32_t scrapTables() {
-    const char* query = testing_support::SiteDatabaseFile::onPostgresql()
+    const char* query = test_support::SiteDatabaseFile::onPostgresql()
                             ? "SELECT count(*) FROM information_schema.tables WHERE table_name = 'mes_scrap'"
                             : "SELECT count(*) FROM sqlite_master WHERE name = 'MES_SCRAP'";
     return static_cast<std::int32_t>(db->OpenRecordset(query)->Field(0).toInteger());
@@ -80,7 +80,7 @@ TEST_F(MesDatabaseStatements, NullAndEmptyBindAsSqlNullAndEmptyTextStaysText) {
 }
 
 TEST_F(MesDatabaseStatements, NumbersKeepTheirKind) {
-  if (testing_support::SiteDatabaseFile::onPostgresql()) {
+  if (test_support::SiteDatabaseFile::onPostgresql()) {
     // The server keeps a column's type: each kind goes through a value of its own type.
     db->ExecuteSql("INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPQTY) VALUES (?, ?)", {"LOT-1", std::int64_t{25}},
                    0);
@@ -239,7 +239,7 @@ TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
   // SQLite refuses these with its generic error; the server's limits differ from case to case
   // (too many columns, names cut to 63 characters), so there anything but a refusal by the checks.
   constexpr int kAnyButRefused = -2;
-  const int kEngine = testing_support::SiteDatabaseFile::onPostgresql() ? kAnyButRefused : 1;
+  const int kEngine = test_support::SiteDatabaseFile::onPostgresql() ? kAnyButRefused : 1;
   const Case cases[] = {
       // Accepted by the checks; the engine has limits of its own on result columns and order terms.
       {"long field list", [&] { db->SelectRecords("MES_SCRAP", fields, "", {}, ""); }, kEngine},
@@ -274,7 +274,7 @@ TEST_F(MesDatabaseStatements, LongStatementTextsAreCheckedInOnePass) {
 TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheStatementNotTheValues) {
   // The engine's own numbers: SQLite's result codes, or the server's SQLSTATE read in base 36 with
   // the SQLSTATE in the text.
-  const bool server = testing_support::SiteDatabaseFile::onPostgresql();
+  const bool server = test_support::SiteDatabaseFile::onPostgresql();
   const std::int32_t unknownColumn = server ? 6820851 : 1;  // 42703 undefined_column, or the generic error
   const std::int32_t notNull = server ? 3505682 : 19;       // 23502 not_null_violation, or SQLITE_CONSTRAINT
   const std::string logBefore = logOf(file);
@@ -321,7 +321,7 @@ TEST_F(MesDatabaseStatements, DatabaseErrorsRaiseWithTheDriverNumberAndLogTheSta
 // A statement runs many times on one connection: each run binds its own values, a run after a
 // failed one goes through, and each read sees what another connection committed in between.
 TEST_F(MesDatabaseStatements, AStatementRunAgainBindsAfreshRecoversAndReadsFreshRows) {
-  auto other = testing_support::connectTo(file);
+  auto other = test_support::connectTo(file);
   const std::string insert = "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPUSER) VALUES (?, ?)";
   auto usersOf = [&](const std::string& lot) {
     std::vector<std::string> users;
@@ -358,7 +358,7 @@ TEST_F(MesDatabaseStatements, OneStatementPerCall) {
 }
 
 TEST_F(MesDatabaseStatements, TransactionsCommitRollBackAndToleratePlainRollback) {
-  auto other = testing_support::connectTo(file);
+  auto other = test_support::connectTo(file);
   auto count = [&](com::Ref<host::MesDatabase>& on) {
     return on->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON")->Field(0).toInteger();
   };

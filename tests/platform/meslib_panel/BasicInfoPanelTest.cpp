@@ -384,7 +384,9 @@ TEST_F(PanelTest, TheColumnListIsBoundedByWhatATableCanHold) {
 TEST_F(PanelTest, SoundSettingsMayHaveBlanksAndAnOwner) {
   attach();
   const Lot a = lot(0);
-  panel->Configure("main.LOTBROWSER", " PRODUCT , QUANTITY,STATUS ,STEPNAME ", "LOTID");
+  // The table's owner as each engine names the site's own: SQLite's main database, the server's schema.
+  const std::string owner = test_support::SiteDatabaseFile::onPostgresql() ? "public" : "main";
+  panel->Configure(owner + ".LOTBROWSER", " PRODUCT , QUANTITY,STATUS ,STEPNAME ", "LOTID");
   EXPECT_EQ(panel->LoadItem(a.id, site.database()), ado::Variant(true));
   EXPECT_EQ(fields(), fieldsOf(a.values));
 }

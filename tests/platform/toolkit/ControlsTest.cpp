@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "RaisedFailure.h"
 #include "TestForms.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
@@ -22,14 +23,7 @@ std::string repeat(const std::string& piece, int n) {
   return out;
 }
 
-int raisedNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const com::Failure& f) {
-    return f.number();
-  }
-  return 0;
-}
+using test_support::failureNumber;
 
 class TextBoxLimit : public ::testing::Test {
  protected:
@@ -194,9 +188,9 @@ TEST(ComboBox, ClickOnEveryChangeByOperatorOrCode) {
   EXPECT_EQ(form->codeClicks, 3);
 
   EXPECT_EQ(combo.List(1), "B");
-  EXPECT_EQ(raisedNumber([&] { combo.List(3); }), 381);
-  EXPECT_EQ(raisedNumber([&] { combo.List(-1); }), 381);
-  EXPECT_EQ(raisedNumber([&] { combo.SetListIndex(3); }), 381);
+  EXPECT_EQ(failureNumber([&] { combo.List(3); }), 381);
+  EXPECT_EQ(failureNumber([&] { combo.List(-1); }), 381);
+  EXPECT_EQ(failureNumber([&] { combo.SetListIndex(3); }), 381);
 
   combo.Clear();
   EXPECT_EQ(combo.ListCount(), 0);
@@ -241,8 +235,8 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
   EXPECT_EQ(list.SelectedRow(), -1);
   list.SetSelectedRow(0);
   EXPECT_EQ(list.SelectedRow(), 0);
-  EXPECT_EQ(raisedNumber([&] { list.RowText(3); }), 35600);
-  EXPECT_EQ(raisedNumber([&] { list.SetSubItem(0, 2, "x"); }), 35600);
+  EXPECT_EQ(failureNumber([&] { list.RowText(3); }), 35600);
+  EXPECT_EQ(failureNumber([&] { list.SetSubItem(0, 2, "x"); }), 35600);
   list.Clear();
   EXPECT_EQ(list.RowCount(), 0);
   EXPECT_EQ(list.SelectedRow(), -1);
@@ -268,7 +262,7 @@ TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
   EXPECT_EQ(list.RowCount(), 5);
   EXPECT_EQ(list.RowText(3), "odd");
   EXPECT_EQ(list.RowText(4, 1), "cell 4");
-  EXPECT_EQ(raisedNumber([&] { list.RowText(5); }), 35600);
+  EXPECT_EQ(failureNumber([&] { list.RowText(5); }), 35600);
   for (const std::int32_t row : {4, 1, 3, 0}) {
     list.SetSelectedRow(row);
     EXPECT_EQ(list.SelectedRow(), row);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "RaisedFailure.h"
 #include "TestForms.h"
 #include "com/Failure.h"
 #include "toolkit/Twips.h"
@@ -35,14 +36,6 @@ class StatusBarPanels : public ::testing::Test {
     QCoreApplication::sendPostedEvents(bar, QEvent::LayoutRequest);
     return placedWidths().at(index - 1);
   }
-  int raised(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const com::Failure& f) {
-      return f.number();
-    }
-    return 0;
-  }
   com::Ref<MainForm> form;
   StatusBar* bar = nullptr;
 };
@@ -61,12 +54,12 @@ TEST_F(StatusBarPanels, AddKeepsOrderAndKeys) {
   EXPECT_EQ(panels.Item("third").Text(), "three");
   EXPECT_EQ(panels.Item(1).Style(), PanelStyle::Text);
 
-  EXPECT_EQ(raised([&] { panels.Item(0); }), 35600);
-  EXPECT_EQ(raised([&] { panels.Item(5); }), 35600);
-  EXPECT_EQ(raised([&] { panels.Item("missing"); }), 35601);
-  EXPECT_EQ(raised([&] { panels.Add({}, "first"); }), 35602);
-  EXPECT_EQ(raised([&] { panels.Add(7); }), 35600);
-  EXPECT_EQ(raised([&] { panels.Add({}, {}, {}, 3); }), 380);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Item(0); }), 35600);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Item(5); }), 35600);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Item("missing"); }), 35601);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Add({}, "first"); }), 35602);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Add(7); }), 35600);
+  EXPECT_EQ(test_support::failureNumber([&] { panels.Add({}, {}, {}, 3); }), 380);
   EXPECT_EQ(panels.Count(), 4) << "a refused Add adds nothing";
 
   panels.Clear();

@@ -1,4 +1,5 @@
-// ModalScript: acts on the modal windows the code under test opens, as an operator would.
+// ModalScript: acts on the modal windows the code under test opens, as an operator would; and real
+// mouse input on a window's controls. The test owns the script and what it queued.
 //
 // Each action is queued before the window opens and runs from a zero timer once the active modal
 // window is the one it expects: it re-posts itself, timer by timer, until then, and never waits on
@@ -20,7 +21,7 @@ namespace toolkit {
 class ListView;
 }
 
-namespace reasons_test {
+namespace test_support {
 
 // What a message box showed.
 struct SeenMessage {
@@ -60,4 +61,4 @@ void doubleClickRow(toolkit::ListView& list, int row);
 // A double-click on the list below its last row.
 void doubleClickBesideRows(toolkit::ListView& list);
 
-}  // namespace reasons_test
+}  // namespace test_support

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace test_support {
 
 class ThrowawayServer {
  public:
@@ -39,4 +39,4 @@ class ThrowawayServer {
   bool m_running = false;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -12,7 +12,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/MsgBox.h"
 
-namespace reasons_test {
+namespace test_support {
 
 namespace {
 
@@ -119,4 +119,4 @@ void doubleClickBesideRows(toolkit::ListView& list) {
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() - 2));
 }
 
-}  // namespace reasons_test
+}  // namespace test_support

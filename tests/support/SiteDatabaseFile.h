@@ -8,6 +8,10 @@
 //
 // setting() is the MES_DATABASE value that names the database; use() points MES_DATABASE at it for
 // the objects connected afterwards and puts the previous setting back in the destructor.
+//
+// The object owns the database (the file, or the database on the server) and its folder; a test
+// that must write SQL the engines spell differently asks onPostgresql(). Rows are best added and
+// read back through a connection of the test's own (SiteSql) or by runScript().
 #pragma once
 
 #include <QTemporaryDir>
@@ -15,7 +19,9 @@
 #include <optional>
 #include <string>
 
-namespace testing_support {
+#include "ScopedEnv.h"
+
+namespace test_support {
 
 class SiteDatabaseFile {
  public:
@@ -43,20 +49,21 @@ class SiteDatabaseFile {
 
   // Runs SQL script text on this database directly (not through the library under test).
   void runScript(const std::string& script) const;
-  // Runs SQL script text on an SQLite file directly.
-  static void runScript(const std::string& databasePath, const std::string& script);
+  // The PostgreSQL schema (and the demo data) as one script without transaction statements of its
+  // own, to be run inside one transaction.
+  static std::string postgresqlScript(Content content);
+  // Runs SQL script text on an SQLite file directly (for a file of the test's own beside this one).
+  static void runSqliteScript(const std::string& databasePath, const std::string& script);
   // Runs SQL script text with psql on the PostgreSQL database named by uri; stops at the first
   // error and throws it.
   static void runPsqlScript(const std::string& uri, const std::string& script);
-  static std::string readFile(const std::string& path);
 
  private:
   QTemporaryDir m_dir;
   std::string m_path;
   std::string m_setting;
-  std::string m_serverDatabase;  // PostgreSQL: the database's name on the server
-  std::optional<std::string> m_previousSetting;
-  bool m_used = false;
+  std::string m_serverDatabase;    // PostgreSQL: the database's name on the server
+  std::optional<ScopedEnv> m_use;  // MES_DATABASE while used
 };
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -8,13 +8,14 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
-namespace testing_support {
+#include "FileText.h"
+
+namespace test_support {
 namespace {
 
 const char* serverUri() {
@@ -81,19 +82,19 @@ std::string templateDatabase(const std::string& uri, const std::string& script) 
   return name;
 }
 
-std::string serverScript(const std::string& data, SiteDatabaseFile::Content content) {
-  std::string script = SiteDatabaseFile::readFile(data + "/schema-postgresql.sql");
-  if (content == SiteDatabaseFile::Content::WithDemo)
-    script += "\n" + SiteDatabaseFile::readFile(data + "/demo.sql");
-  // The demo's own transaction statements: the template is loaded in one transaction.
+}  // namespace
+
+std::string SiteDatabaseFile::postgresqlScript(Content content) {
+  const std::string data = MES_DATA_DIR;
+  std::string script = readFile(data + "/schema-postgresql.sql");
+  if (content == Content::WithDemo) script += "\n" + readFile(data + "/demo.sql");
+  // The demo's own transaction statements: the caller loads the script in one transaction.
   std::string out;
   std::istringstream lines(script);
   for (std::string line; std::getline(lines, line);)
     if (line != "BEGIN;" && line != "COMMIT;") out += line + "\n";
   return out;
 }
-
-}  // namespace
 
 SiteDatabaseFile::Engine SiteDatabaseFile::engine() {
   return serverUri() ? Engine::Postgresql : Engine::Sqlite;
@@ -105,7 +106,7 @@ SiteDatabaseFile::SiteDatabaseFile(Content content) {
   if (const char* uri = serverUri()) {
     static std::atomic<unsigned> counter{0};
     const std::string source = content == Content::Empty ? std::string("template0")
-                                                         : templateDatabase(uri, serverScript(data, content));
+                                                         : templateDatabase(uri, postgresqlScript(content));
     m_serverDatabase = "mes_site_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     psql(uri, "DROP DATABASE IF EXISTS " + m_serverDatabase + ";\nCREATE DATABASE " + m_serverDatabase +
                   " TEMPLATE " + source + ";\n");
@@ -115,17 +116,12 @@ SiteDatabaseFile::SiteDatabaseFile(Content content) {
   m_path = folder() + "/site.db";
   m_setting = "sqlite:" + m_path;
   if (content == Content::Empty) return;
-  runScript(m_path, readFile(data + "/schema.sql"));
-  if (content == Content::WithDemo) runScript(m_path, readFile(data + "/demo.sql"));
+  runSqliteScript(m_path, readFile(data + "/schema.sql"));
+  if (content == Content::WithDemo) runSqliteScript(m_path, readFile(data + "/demo.sql"));
 }
 
 SiteDatabaseFile::~SiteDatabaseFile() {
-  if (m_used) {
-    if (m_previousSetting)
-      ::setenv("MES_DATABASE", m_previousSetting->c_str(), 1);
-    else
-      ::unsetenv("MES_DATABASE");
-  }
+  m_use.reset();
   if (!m_serverDatabase.empty()) {
     try {
       // Connections the test left open go with it.
@@ -141,21 +137,20 @@ std::string SiteDatabaseFile::folder() const {
 }
 
 void SiteDatabaseFile::use() {
-  if (!m_used) {
-    if (const char* previous = std::getenv("MES_DATABASE")) m_previousSetting = previous;
-    m_used = true;
-  }
-  ::setenv("MES_DATABASE", m_setting.c_str(), 1);
+  if (m_use)
+    m_use->set(m_setting.c_str());
+  else
+    m_use.emplace("MES_DATABASE", m_setting);
 }
 
 void SiteDatabaseFile::runScript(const std::string& script) const {
   if (m_serverDatabase.empty())
-    runScript(m_path, script);
+    runSqliteScript(m_path, script);
   else
     psql(m_setting, script);
 }
 
-void SiteDatabaseFile::runScript(const std::string& databasePath, const std::string& script) {
+void SiteDatabaseFile::runSqliteScript(const std::string& databasePath, const std::string& script) {
   sqlite3* db = nullptr;
   if (sqlite3_open(databasePath.c_str(), &db) != SQLITE_OK) {
     const std::string text = db ? sqlite3_errmsg(db) : "out of memory";
@@ -189,12 +184,4 @@ void SiteDatabaseFile::runPsqlScript(const std::string& uri, const std::string& 
     throw std::runtime_error("psql failed on " + uri + ": " + process.readAllStandardError().toStdString());
 }
 
-std::string SiteDatabaseFile::readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-}  // namespace testing_support
+}  // namespace test_support

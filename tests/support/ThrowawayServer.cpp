@@ -4,12 +4,12 @@
 #include <QStringList>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "FileText.h"
 #include "SiteDatabaseFile.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 std::string runServerScript(const QStringList& arguments) {
@@ -57,12 +57,7 @@ void ThrowawayServer::runScript(const std::string& database, const std::string& 
 
 void ThrowawayServer::createDemoSite(const std::string& database) {
   runScript("postgres", "CREATE DATABASE " + database + ";\n");
-  const std::string data = MES_DATA_DIR;
-  std::string demo;
-  std::istringstream lines(SiteDatabaseFile::readFile(data + "/demo.sql"));
-  for (std::string line; std::getline(lines, line);)
-    if (line != "BEGIN;" && line != "COMMIT;") demo += line + "\n";
-  runScript(database, "BEGIN;\n" + SiteDatabaseFile::readFile(data + "/schema-postgresql.sql") + "\n" + demo +
+  runScript(database, "BEGIN;\n" + SiteDatabaseFile::postgresqlScript(SiteDatabaseFile::Content::WithDemo) +
                           "\nCOMMIT;\n");
 }
 
@@ -70,7 +65,7 @@ void ThrowawayServer::addPasswordLogin(const std::string& user, const std::strin
   runScript("postgres", "CREATE ROLE " + user + " LOGIN PASSWORD '" + password + "';\n");
   // The server reads its rules top down: the role's password line goes before the trust lines.
   const std::string hba = socketFolder() + "/data/pg_hba.conf";
-  const std::string rules = SiteDatabaseFile::readFile(hba);
+  const std::string rules = readFile(hba);
   std::ofstream(hba, std::ios::trunc) << "local all " << user << " scram-sha-256\n" << rules;
   runScript("postgres", "SELECT pg_reload_conf();\n");
 }
@@ -94,4 +89,4 @@ void ThrowawayServer::resume() {
   m_running = true;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -1,5 +1,6 @@
-// Test helpers: a site database object connected to a fresh SiteDatabaseFile, and the failure a
-// call raised.
+// ConnectedDatabase: the fixture of the MES library's database tests - a site database object of the
+// library under test connected to a new SiteDatabaseFile (the test owns both); and the helpers they
+// share: the failure a call raised, and the library's log file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "FileText.h"
+#include "RaisedFailure.h"
 #include "SiteDatabaseFile.h"
 #include "com/Failure.h"
 #include "meslib/MesLibrary.h"
 
-namespace testing_support {
+namespace test_support {
 
 inline com::Ref<host::MesDatabase> connectTo(SiteDatabaseFile& file) {
   file.use();
@@ -23,18 +26,9 @@ inline com::Ref<host::MesDatabase> connectTo(SiteDatabaseFile& file) {
   return db;
 }
 
-inline std::optional<com::Failure> failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const com::Failure& failure) {
-    return failure;
-  }
-  return std::nullopt;
-}
-
 inline std::string logOf(const SiteDatabaseFile& file) {
   try {
-    return SiteDatabaseFile::readFile(file.logPath());
+    return readFile(file.logPath());
   } catch (const std::exception&) {
     return {};
   }
@@ -50,4 +44,4 @@ class ConnectedDatabase : public ::testing::Test {
   com::Ref<host::MesDatabase> db;
 };
 
-}  // namespace testing_support
+}  // namespace test_support
