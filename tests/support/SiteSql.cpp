@@ -23,6 +23,14 @@ void SiteSql::execute(const std::string& sql, const host::Values& values) {
   m_db->ExecuteSql(sql, values, 0);
 }
 
+void SiteSql::begin() {
+  m_db->BeginTrans();
+}
+
+void SiteSql::rollback() {
+  m_db->RollbackTrans();
+}
+
 std::vector<std::vector<ado::Variant>> SiteSql::query(const std::string& sql, const host::Values& values) {
   com::Ref<ado::Recordset> rs = m_db->OpenRecordset(sql, values);
   std::vector<std::vector<ado::Variant>> rows;

@@ -25,6 +25,9 @@ class SiteSql {
   void execute(const std::string& sql, const host::Values& values = {});
   // Every row of a query, each value as the library reads it.
   std::vector<std::vector<ado::Variant>> query(const std::string& sql, const host::Values& values = {});
+  // A transaction of this connection: what it writes holds its rows' locks until it is rolled back.
+  void begin();
+  void rollback();
   // The first row of a query, every value as text ("" for NULL); empty when there is no row.
   std::vector<std::string> firstRow(const std::string& sql, const host::Values& values = {});
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <random>
 #include <sstream>
@@ -19,6 +20,21 @@ const std::string PressOk =
     "pick cboReasonCode CS01\ntype txtComments killed\nclick cmdOK\nexpect Cancel Scrap Successful !!\n";
 const std::string Click = "operator: clicks cmdOK";
 const std::string EarlierKey = "051.0000000000000000000000000099.021.0001.++++++++++WS-ETCH-01.A++++";
+
+constexpr std::array Kinds = {SystemSite::ScrapRows::ActiveAndOneCancelledEarlier,
+                              SystemSite::ScrapRows::None, SystemSite::ScrapRows::OnlyCancelledEarlier};
+
+const char* kindName(SystemSite::ScrapRows rows) {
+  switch (rows) {
+    case SystemSite::ScrapRows::ActiveAndOneCancelledEarlier:
+      return "active rows";
+    case SystemSite::ScrapRows::None:
+      return "no row";
+    case SystemSite::ScrapRows::OnlyCancelledEarlier:
+      return "only a row cancelled earlier";
+  }
+  return "?";
+}
 
 // Waits (bounded) until the process has printed a line containing needle; false when it ended first.
 bool waitForOutput(QProcess& process, const std::string& needle, std::string& seen) {
@@ -66,30 +82,48 @@ std::string KillFigures::text() const {
 
 KillDriver::KillDriver(SystemSite& site, std::uint32_t seed) : m_site(site), m_seed(seed) {}
 
-KillDriver::LotState KillDriver::lotState(const std::string& lotId, std::string& why) {
+KillDriver::LotState KillDriver::lotState(const std::string& lotId, SystemSite::ScrapRows rows,
+                                          std::string& why) {
   const LotRecords r = lotRecords(m_site, lotId);
   std::ostringstream o;
-  if (r.scraps.size() != 3 || r.scraps[0].cancelKey != EarlierKey || r.scraps[0].cancelUser != "eng01" ||
-      r.scraps[0].cancelDate != "2026-12-02 09:00:00") {
+  const std::size_t expectedRows = rows == SystemSite::ScrapRows::ActiveAndOneCancelledEarlier ? 3
+                                   : rows == SystemSite::ScrapRows::None                       ? 0
+                                                                                               : 1;
+  if (r.scraps.size() != expectedRows ||
+      (expectedRows > 0 && (r.scraps[0].cancelKey != EarlierKey || r.scraps[0].cancelUser != "eng01" ||
+                            r.scraps[0].cancelDate != "2026-12-02 09:00:00"))) {
     why = "the row cancelled earlier was changed";
     return LotState::Other;
   }
-  const ScrapRow& a = r.scraps[1];
-  const ScrapRow& b = r.scraps[2];
+  const std::vector<ScrapRow> active(r.scraps.begin() + (expectedRows > 0 ? 1 : 0), r.scraps.end());
   const std::string status = r.lotInfo.empty() ? "(none)" : r.lotInfo[0];
-  if (r.lotScrap == "Y" && a.deleteFlag == "N" && b.deleteFlag == "N" && a.cancelKey == "(null)" &&
-      b.cancelKey == "(null)" && status == "P")
-    return LotState::StillScrapped;
-  const std::string key = a.cancelKey;
+  const bool noneCancelled = std::all_of(active.begin(), active.end(), [](const ScrapRow& row) {
+    return row.deleteFlag == "N" && row.cancelKey == "(null)";
+  });
+  if (r.lotScrap == "Y" && noneCancelled && status == "P") return LotState::StillScrapped;
+  // The cancellation's key: the one its rows carry, else (no active row) that of the press whose
+  // Lot_Scrap change the host tied to its history record.
+  std::string key = active.empty() ? "" : active[0].cancelKey;
+  if (active.empty()) {
+    const auto tied = m_site.query(
+        "SELECT w.GROUPHISTKEY FROM FW_ATTRIBUTE_HISTORY a JOIN FW_WIP_HISTORY w ON w.HISTORY_ID = "
+        "a.HISTORY_ID "
+        "WHERE a.LOTID = ? AND a.NAME = 'Lot_Scrap' AND a.NEW_VALUE = 'N' ORDER BY a.ID",
+        {lotId});
+    if (!tied.empty()) key = text(tied.back()[0]);
+  }
   bool history = false;
   for (const WipRow& w : r.wip) history = history || (w.key == key && w.rule == "OV_CancelScrap");
   const bool reason =
       m_site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
-  if (r.lotScrap == "N" && a.deleteFlag == "Y" && b.deleteFlag == "Y" && b.cancelKey == key && history &&
-      reason && a.cancelUser == "op01" && status == "W")
+  const bool allCancelled = std::all_of(active.begin(), active.end(), [&](const ScrapRow& row) {
+    return row.deleteFlag == "Y" && row.cancelKey == key && row.cancelUser == "op01";
+  });
+  if (r.lotScrap == "N" && allCancelled && history && reason && status == "W")
     return LotState::FullyCancelled;
-  o << "Lot_Scrap " << r.lotScrap << ", scrap rows " << a << " " << b << ", history under the key " << history
-    << ", reason row " << reason << ", status " << status;
+  o << "Lot_Scrap " << r.lotScrap << ", scrap rows";
+  for (const ScrapRow& row : active) o << " " << row;
+  o << ", history under the key " << history << ", reason row " << reason << ", status " << status;
   why = o.str();
   return LotState::Other;
 }
@@ -126,10 +160,10 @@ std::string KillDriver::siteSnapshot() {
   return o.str();
 }
 
-void KillDriver::round(const std::string& lotId, const std::string& faultPoint, int randomMicros,
-                       KillFigures& figures) {
+void KillDriver::round(const std::string& lotId, SystemSite::ScrapRows rows, const std::string& faultPoint,
+                       int randomMicros, KillFigures& figures) {
   ++figures.rounds;
-  m_site.addScrappedLot(lotId);
+  m_site.addScrappedLot(lotId, rows);
   std::vector<std::string> args = m_site.workstationRun("WS09.1", lotId, PressOk);
   args.push_back("--narrate");
   std::vector<std::pair<std::string, std::string>> env;
@@ -153,7 +187,7 @@ void KillDriver::round(const std::string& lotId, const std::string& faultPoint, 
   }
 
   std::string why;
-  if (lotState(lotId, why) == LotState::Other) ++figures.mixedBefore;
+  if (lotState(lotId, rows, why) == LotState::Other) ++figures.mixedBefore;
   const RunResult reconcile = m_site.mesHost({"reconcile"});
   if (reconcile.exitCode != 0) figures.faults.push_back(lotId + ": reconcile failed: " + reconcile.err);
   for (const std::string& line : grep(reconcile.lines(), lotId + ": ")) {
@@ -162,15 +196,17 @@ void KillDriver::round(const std::string& lotId, const std::string& faultPoint, 
     if (!faultPoint.empty()) figures.precise.emplace_back(faultPoint, line.substr(lotId.size() + 2));
   }
 
-  const std::string where = lotId + (faultPoint.empty() ? " (random)" : " (" + faultPoint + ")");
-  switch (lotState(lotId, why)) {
+  const std::string where =
+      lotId + " " + kindName(rows) + (faultPoint.empty() ? " (random)" : " (" + faultPoint + ")");
+  switch (lotState(lotId, rows, why)) {
     case LotState::FullyCancelled:
       ++figures.fullyCancelled;
       break;
     case LotState::StillScrapped: {
       ++figures.stillScrapped;
       const RunResult again = m_site.mesHost(m_site.workstationRun("WS10.1", lotId, PressOk));
-      if (grep(again.lines(), "Result: PASS").size() == 1 && lotState(lotId, why) == LotState::FullyCancelled)
+      if (grep(again.lines(), "Result: PASS").size() == 1 &&
+          lotState(lotId, rows, why) == LotState::FullyCancelled)
         ++figures.rerunsPassed;
       else
         figures.faults.push_back(where + ": still scrapped, but a new run did not cancel it: " + again.out +
@@ -186,8 +222,9 @@ void KillDriver::round(const std::string& lotId, const std::string& faultPoint, 
 
 KillFigures KillDriver::run(int randomKills) {
   KillFigures figures;
-  for (const std::string& point : preciseKillPoints())
-    round("LOT-K" + std::to_string(++m_lots), point, 0, figures);
+  for (const SystemSite::ScrapRows rows : Kinds)
+    for (const std::string& point : preciseKillPoints())
+      round("LOT-K" + std::to_string(++m_lots), rows, point, 0, figures);
   if (randomKills > 0) {
     const int window = pressMicros();
     std::mt19937 random(m_seed);
@@ -195,7 +232,7 @@ KillFigures KillDriver::run(int randomKills) {
     // Rounds whose run ended before its kill came do not count; at most three times as many rounds.
     const int killedBefore = figures.killed;
     for (int i = 0; i < 3 * randomKills && figures.killed - killedBefore < randomKills; ++i)
-      round("LOT-K" + std::to_string(++m_lots), "", moment(random), figures);
+      round("LOT-K" + std::to_string(++m_lots), Kinds[i % Kinds.size()], "", moment(random), figures);
   }
   m_site.mesHost({"reconcile"});
   const std::string before = siteSnapshot();

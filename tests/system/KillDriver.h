@@ -9,10 +9,15 @@
 //                       within the time from that click to the run's result (the median of five
 //                       runs not killed, measured first)
 //
+// The lots are of the three kinds SystemSite::addScrappedLot makes, in turn: two active scrap rows
+// and one cancelled earlier, no scrap row, and only the row cancelled earlier; every precise point
+// is tried on each kind.
+//
 // Then it runs `mes-host reconcile` and reads the lot: either still scrapped, as before the run
 // (then a new run must cancel it normally), or fully cancelled (WIP history with its reason row,
-// Lot_Scrap "N", both active scrap rows cancelled under that history's key, the row cancelled
-// earlier untouched, site lot status "W"). Anything else counts as a fault, with a description.
+// Lot_Scrap "N", the active scrap rows, if any, cancelled under that history's key, the row
+// cancelled earlier untouched, site lot status "W"). Anything else counts as a fault, with a
+// description.
 // At the end, reconcile runs twice more over the whole site and must change nothing.
 #pragma once
 
@@ -50,14 +55,16 @@ class KillDriver {
  public:
   explicit KillDriver(SystemSite& site, std::uint32_t seed = 1);
 
-  // One round per precise point, then rounds at random moments until randomKills of them have
-  // been killed (a run may end before its kill comes; at most 3 * randomKills such rounds).
+  // One round per precise point and kind of lot, then rounds at random moments until randomKills
+  // of them have been killed (a run may end before its kill comes; at most 3 * randomKills such
+  // rounds), the kinds taking turns.
   KillFigures run(int randomKills);
 
  private:
   enum class LotState { StillScrapped, FullyCancelled, Other };
-  LotState lotState(const std::string& lotId, std::string& why);
-  void round(const std::string& lotId, const std::string& faultPoint, int randomMicros, KillFigures& figures);
+  LotState lotState(const std::string& lotId, SystemSite::ScrapRows rows, std::string& why);
+  void round(const std::string& lotId, SystemSite::ScrapRows rows, const std::string& faultPoint,
+             int randomMicros, KillFigures& figures);
   int pressMicros();  // how long a press takes, from the operator's click to the run's result
   std::string siteSnapshot();
 

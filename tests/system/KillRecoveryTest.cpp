@@ -15,9 +15,10 @@ TEST(KillRecovery, EveryKilledPressEndsStillScrappedOrFullyCancelledAfterReconci
   const KillFigures figures = driver.run(20);
   std::cout << figures.text();
   EXPECT_EQ(figures.killed, figures.rounds - figures.finishedFirst);
-  EXPECT_EQ(figures.killed, static_cast<int>(preciseKillPoints().size()) + 20);
-  // Killed after Lot_Scrap = "N" and before the status is written: half-done, five points.
-  EXPECT_GE(figures.mixedBefore, 5) << "the precise kills missed the writes";
+  EXPECT_EQ(figures.killed, 3 * static_cast<int>(preciseKillPoints().size()) + 20);
+  // Killed after Lot_Scrap = "N" and before the status is written: half-done, five points on each
+  // kind of lot.
+  EXPECT_GE(figures.mixedBefore, 3 * 5) << "the precise kills missed the writes";
   EXPECT_EQ(figures.otherState, 0);
   EXPECT_EQ(figures.rerunsPassed, figures.stillScrapped);
   EXPECT_EQ(figures.stillScrapped + figures.fullyCancelled, figures.rounds);

@@ -2,6 +2,12 @@
 // the states that a killed host or a failed press leaves (made here with the site's own tables).
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <chrono>
+
+#include "HoldBarrier.h"
+#include "SiteSql.h"
 #include "SystemSite.h"
 #include "TransactionRecords.h"
 
@@ -134,4 +140,81 @@ TEST(Reconcile, LeavesAlonePartsItCannotTieToAPress) {
       "LOT-A004: Lot_Scrap N while 1 scrap row is still active, and no cancel-scrap press to complete them "
       "under; left as is\n");
   EXPECT_EQ(siteTables(site), before);
+}
+
+// Reconcile that finds a press's update of the scrap rows not committed yet, and waits behind it
+// for the rows: once the press commits, reconcile's update changes none, and it says it did
+// nothing. Only the server lets reconcile read the lot while the press holds the rows; on SQLite
+// reconcile cannot begin until the press has committed.
+TEST(Reconcile, WaitingBehindALivePressItReportsNothingDone) {
+  if (!test_support::SiteDatabaseFile::onPostgresql())
+    GTEST_SKIP() << "SQLite's write lock keeps reconcile out until the press has committed";
+  SystemSite site;
+  site.addScrappedLot("LOT-L1");
+  HoldBarrier barrier;
+  auto press = site.startMesHost(
+      site.workstationRun("WS01.1", "LOT-L1",
+                          "pick cboReasonCode CS01\nclick cmdOK\nexpect Cancel Scrap Successful\n"),
+      barrier.env("uncommitted:UPDATE MES_SCRAP"));
+  ASSERT_EQ(barrier.waitForArrivals(1, std::chrono::seconds(60)), 1);
+  auto reconcile = site.startMesHost({"reconcile", "--lot", "LOT-L1"});
+  // Bounded: reconcile waits for a row lock within a few seconds or the test fails.
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = site.query(
+                      "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                      "wait_event_type = 'Lock'")[0][0]
+                  .toInteger() > 0;
+    if (!waiting) QThread::msleep(10);
+  }
+  EXPECT_TRUE(waiting) << "reconcile never waited for the press's rows";
+  barrier.release();
+  const RunResult pressed = SystemSite::finish(*press);
+  EXPECT_EQ(grep(pressed.lines(), "Result: PASS").size(), 1u) << pressed.out << pressed.err;
+  const RunResult run = SystemSite::finish(*reconcile);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("completed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; nothing to do: a press still running cancelled the rows first"),
+            std::string::npos)
+      << run.out;
+  // The rows carry the press's own key and time.
+  const LotRecords after = lotRecords(site, "LOT-L1");
+  ASSERT_EQ(after.wip.size(), 1u);
+  for (std::size_t r = 1; r < after.scraps.size(); ++r)
+    EXPECT_EQ(after.scraps[r].cancelKey, after.wip[0].key);
+}
+
+// A site-wide reconcile that cannot lock one lot (another connection holds its rows) completes the
+// others, names the one it left on stderr and ends with 1; once the lock is gone, a second run
+// completes that one too. Only the server locks rows; SQLite locks the whole file, so there the
+// lock leaves every lot.
+TEST(Reconcile, ALotItCannotLockIsNamedAndTheOthersAreCompleted) {
+  if (!test_support::SiteDatabaseFile::onPostgresql())
+    GTEST_SKIP() << "SQLite locks the whole file, not one lot's rows";
+  SystemSite site;
+  for (const char* lot : {"LOT-L1", "LOT-L2", "LOT-L3"}) {
+    site.addScrappedLot(lot);
+    leaveHalfDone(site, lot, std::string("K-") + lot);
+  }
+  test_support::SiteSql holder(site.databaseSetting());
+  holder.begin();
+  holder.execute("UPDATE MES_SCRAP SET MODIFYUSER = MODIFYUSER WHERE SCRAPLOTID = 'LOT-L2'");
+  const RunResult first = site.mesHost({"reconcile"});
+  holder.rollback();
+  EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
+  EXPECT_EQ(grep(first.lines(), "LOT-L1: half-done cancellation under K-LOT-L1").size(), 1u) << first.out;
+  EXPECT_EQ(grep(first.lines(), "LOT-L3: half-done cancellation under K-LOT-L3").size(), 1u) << first.out;
+  EXPECT_TRUE(grep(first.lines(), "LOT-L2").empty()) << first.out;
+  EXPECT_NE(first.err.find("mes-host: reconcile of LOT-L2 failed, the lot is left as it was: "),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("reconcile left 1 lot as they were"), std::string::npos) << first.err;
+  EXPECT_EQ(lotRecords(site, "LOT-L1").scraps.at(1).cancelKey, "K-LOT-L1");
+  EXPECT_EQ(lotRecords(site, "LOT-L2").scraps.at(1).cancelKey, "(null)");
+
+  const RunResult second = site.mesHost({"reconcile"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(grep(second.lines(), "LOT-L2: half-done cancellation under K-LOT-L2").size(), 1u) << second.out;
+  EXPECT_EQ(lotRecords(site, "LOT-L2").scraps.at(1).cancelKey, "K-LOT-L2");
 }

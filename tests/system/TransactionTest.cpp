@@ -158,6 +158,28 @@ TEST(Transaction, LotWithoutScrapRowsPasses) {
   EXPECT_EQ(after.lotInfo[0], "Q");  // OV_EDC
 }
 
+// A lot whose scrap rows were all cancelled earlier, still scrapped: it cancels as a lot without
+// rows does, the earlier rows keep their key, time and user, and reconcile and the report see one
+// whole cancellation.
+TEST(Transaction, LotWithOnlyRowsCancelledEarlierPassesAndKeepsThem) {
+  SystemSite site;
+  site.addScrappedLot("LOT-E001", SystemSite::ScrapRows::OnlyCancelledEarlier);
+  const LotRecords before = lotRecords(site, "LOT-E001");
+  const auto run = site.run({"LOT-E001"}, cancelScrapScript("CS01", ""));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(grep(run.lines(), "message: "), std::vector<std::string>{SuccessMessage});
+  EXPECT_EQ(run.lines().back(), "Result: PASS");
+  const LotRecords after = lotRecords(site, "LOT-E001");
+  EXPECT_EQ(after.scraps, before.scraps);
+  EXPECT_EQ(after.lotScrap, "N");
+  EXPECT_EQ(after.lotScrapChanges, (std::vector<AttributeChange>{{"Y", "N", "op01"}}));
+  ASSERT_FALSE(after.lotInfo.empty());
+  EXPECT_EQ(after.lotInfo[0], "W");  // OV_SingleMoveIn, as for the lot without rows standing there
+  const RunResult reconcile = site.mesHost({"reconcile", "--lot", "LOT-E001"});
+  EXPECT_NE(reconcile.out.find("cancelled under " + after.wip.at(0).key), std::string::npos) << reconcile.out;
+  EXPECT_NE(reconcile.out.find("; nothing to do"), std::string::npos) << reconcile.out;
+}
+
 // Every active scrap row of the lot is cancelled; a row cancelled earlier keeps the record of that
 // cancellation (its key, time and user).
 TEST(Transaction, EveryActiveScrapRowIsCancelledAndAnEarlierCancellationKept) {

@@ -28,8 +28,10 @@
 //   after 260                 everything                         Cancelled         left
 //
 // A press that failed at 200 to 240 leaves what the fourth row shows, and is completed the same way
-// (or by pressing OK again in the same dialog). The status counts as not written when
-// MES_LOT_INFO.ModifyDate is earlier than the press's WIP history time.
+// (or by pressing OK again in the same dialog). A press that lost the lot to another one (refused at
+// 80, or failed at 180 or 190 with the other's Lot_Scrap change already made) leaves at most its
+// history record and reason row: a failed press on the lot the other cancelled. The status counts as not
+// written when MES_LOT_INFO.ModifyDate is earlier than the press's WIP history time.
 #pragma once
 
 #include <array>

@@ -29,6 +29,7 @@ void complete(LotStore& store, const LotCancellation& found, ReconcileOutcome& o
         static_cast<int>(db.ExecuteSql(cancelscrap::CancelActiveScrapRows, scrap.values(), 0));
     if (outcome.scrapRowsCompleted == 0) {
       outcome.found = checkLotCancellation(store, found.lotId);
+      outcome.pressCameFirst = true;
       return;
     }
   }
@@ -57,7 +58,9 @@ std::string ReconcileOutcome::line() const {
   if (statusUnknown)
     done += (done.empty() ? "" : ", ") + std::string("no site lot status can be derived for it");
   if (done.empty())
-    done = found.state == CancellationState::NoPressToComplete ? "left as is" : "nothing to do";
+    done = pressCameFirst ? "nothing to do: a press still running cancelled the rows first"
+           : found.state == CancellationState::NoPressToComplete ? "left as is"
+                                                                 : "nothing to do";
   return found.lotId + ": " + found.describe() + "; " + done;
 }
 

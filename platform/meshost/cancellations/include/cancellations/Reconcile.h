@@ -27,13 +27,14 @@
 namespace meshost {
 
 struct ReconcileOutcome {
-  LotCancellation found;       // the verdict before anything was done
-  int scrapRowsCompleted = 0;  // MES_SCRAP rows cancelled now
-  std::string statusWritten;   // the letter written to MES_LOT_INFO, "" when none
-  bool statusUnknown = false;  // the status was due but no letter could be derived
+  LotCancellation found;        // the verdict before anything was done
+  int scrapRowsCompleted = 0;   // MES_SCRAP rows cancelled now
+  std::string statusWritten;    // the letter written to MES_LOT_INFO, "" when none
+  bool statusUnknown = false;   // the status was due but no letter could be derived
+  bool pressCameFirst = false;  // a press still running cancelled the rows before reconcile could
 
   bool changed() const noexcept { return scrapRowsCompleted > 0 || !statusWritten.empty(); }
-  // One line: "LOT: what was found; what was done".
+  // One line: "LOT: what was found; what was done", nothing but what its statements changed.
   std::string line() const;
 };
 
