@@ -121,7 +121,9 @@ CLI::Validator dateAndTime() {
 }
 
 CommandLine::CommandLine(std::string name, std::string description, std::string version)
-    : m_name(std::move(name)), m_version(m_name + " " + version), m_program(std::move(description), m_name) {
+    : m_name(std::move(name)),
+      m_version(m_name + " " + version + "\nCopyright (C) " MES_COPYRIGHT),
+      m_program(std::move(description), m_name) {
   m_program.formatter(std::make_shared<HelpFormatter>());
   m_program.set_help_flag("-h,--help", "show this help and exit");
   m_program.set_version_flag("--version", m_version, "show the version and exit");
