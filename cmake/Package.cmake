@@ -9,9 +9,8 @@ set(CPACK_PACKAGE_VENDOR "OV_CancelScrap")
 set(CPACK_PACKAGE_CONTACT "${MES_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MES_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cancel-scrap rule of an MES workstation, with its host")
-# The long description, one paragraph a line of at most 79 characters.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The rule module OV_CancelScrap.so undoes the scrap of a lot: an operator picks
+# The extended description (the summary above is its first line), in lines of at most 79 characters.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The rule module OV_CancelScrap.so undoes the scrap of a lot: an operator picks
 a reason and types a comment, and the rule records the cancellation in the
 host and in the site database and recomputes the lot's status.
 .

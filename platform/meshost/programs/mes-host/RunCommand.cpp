@@ -44,6 +44,7 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
   if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+  if (!registryFound()) return ExitUsage;
   if (!std::filesystem::exists(options.ini)) {
     std::cerr << "mes-host: INI file not found: " << options.ini.string() << std::endl;
     return ExitUsage;
