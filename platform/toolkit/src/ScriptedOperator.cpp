@@ -360,10 +360,14 @@ void ScriptedOperator::work() {
     window = activeWindow();
     if (window && !m_paintedWindows.contains(window)) return;  // not drawn yet: as a person, waits to see it
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
-      // A picture (or the controls) of the message box, when the script asks for one before the
-      // box is answered.
-      while (!m_failed && m_next < m_steps.size() &&
-             (m_steps[m_next].kind == Kind::Shot || m_steps[m_next].kind == Kind::Dump)) {
+      // Shot and dump steps right before the expect step that answers the box are taken of the
+      // box while it shows; others wait for the window after it.
+      std::size_t expect = m_next;
+      while (expect < m_steps.size() &&
+             (m_steps[expect].kind == Kind::Shot || m_steps[expect].kind == Kind::Dump))
+        ++expect;
+      const bool ofTheBox = expect < m_steps.size() && m_steps[expect].kind == Kind::Expect;
+      while (ofTheBox && !m_failed && m_next < expect) {
         const ScriptStep current = m_steps[m_next];
         advance();
         narrate(actionOf(current, *box, nullptr));

@@ -39,8 +39,10 @@ std::int64_t milliseconds(const std::string& text) {
 
 // The folder where the rule looks for its caption files, as it builds their paths (RootPath +
 // Environment + "\" + "INI\Charset_....ini", read with "/" for "\"), and a warning when neither
-// file is there.
+// file is there. An INI that names neither RootPath nor Environment has no environment folder to
+// warn about.
 std::optional<std::string> captionFolderWarning(IniFile& ini) {
+  if (!ini.value("Host", "RootPath") && !ini.value("Host", "Environment")) return std::nullopt;
   const std::string root = ini.RootPath();
   std::string folder = root + ini.Environment() + "\\INI\\";
   std::replace(folder.begin(), folder.end(), '\\', '/');

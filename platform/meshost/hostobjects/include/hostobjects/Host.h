@@ -15,8 +15,8 @@
 // when [MessageBus] Endpoint names one. A bus that cannot bind is logged once and left out: the
 // host runs without it (objects()->MessageBus() is nothing). With [MessageBus] SubscriberWaitMs
 // set, opening waits that long at most for a first subscriber. A caption folder (RootPath +
-// Environment + "/INI/") without either caption file is a warning: the rules' windows would keep
-// their built-in texts, and the rule itself says nothing about it.
+// Environment + "/INI/", when the INI names either) without either caption file is a warning: the
+// rules' windows would keep their built-in texts, and the rule itself says nothing about it.
 //
 // While a Host is open it serves the built-in classes host::ParmQueryProgId (the parameter query
 // over this host's store) and host::FwCommentProgId. The application object (QApplication) and
