@@ -71,8 +71,16 @@ TEST_P(StatusBarEnvironment, NamesTheEnvironmentAndFillsEveryPanel) {
   const auto run = site.run({"LOT-A001"}, "dump bar\nclick cmdCancel\n");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(panelsOf(site, "bar"), expectedBar(GetParam().shown, "User:op01-王小明"));
-  // Outside TEST there are no caption files under the home folder: skipped without a report.
-  EXPECT_TRUE(grep(site.logLines(), "[3]").empty());
+  // Outside TEST there are no caption files under the home folder: the rule skips them without a
+  // report, and the host warns that the folder holds none.
+  const std::vector<std::string> errors = grep(site.logLines(), "[3]");
+  if (GetParam().environment == "TEST") {
+    EXPECT_TRUE(errors.empty());
+  } else {
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("host: no caption file"), std::string::npos) << errors[0];
+    EXPECT_NE(run.err.find("mes-host: warning: no caption file"), std::string::npos) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusBar, StatusBarEnvironment,

@@ -178,9 +178,10 @@ TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
     std::string clientId;      // the workstation's client id
     std::string keyErrorLine;  // where mGroupHisKey failed
   };
+  // (A ClientId too long for the key, the other way to fail at building it, no longer reaches the
+  // rule: the host refuses it at start, below. records/modGroupHisKeyTest covers it in the rule.)
   const std::vector<Case> cases = {
       {"sequence refused", true, "WS01.1234", "110"},
-      {"client id too long for the key", false, "WORKSTATION-ASSEMBLY-HALL-7.1", "150"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,4 +224,24 @@ TEST(TransactionFailure, NoGroupHistoryKeyStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(after.scraps, before.scraps);
     EXPECT_EQ(after.lotInfo, before.lotInfo);
   }
+}
+
+// A ClientId the key cannot hold ends the run before any rule runs, with exit status 2 and a
+// message naming it: nothing is written, nothing alarmed.
+TEST(TransactionFailure, AClientIdTheKeyCannotHoldIsRefusedBeforeTheRuleRuns) {
+  SystemSite site;
+  site.setIni("Host", "ClientId", "WORKSTATION-ASSEMBLY-HALL-7.1");
+  const LotRecords before = lotRecords(site, "LOT-A001");
+  const auto run = site.run({"LOT-A001"}, TwoFailedPressesThenCancel);
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("ClientId \"WORKSTATION-ASSEMBLY-HALL-7.1\" does not fit the group history key"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(site.logLines().empty());
+  const LotRecords after = lotRecords(site, "LOT-A001");
+  EXPECT_EQ(after.wip, before.wip);
+  EXPECT_EQ(after.reasons, before.reasons);
+  EXPECT_EQ(after.scraps, before.scraps);
+  EXPECT_EQ(after.lotInfo, before.lotInfo);
 }

@@ -121,7 +121,9 @@ CLI::Validator dateAndTime() {
 }
 
 CommandLine::CommandLine(std::string name, std::string description, std::string version)
-    : m_name(std::move(name)), m_version(m_name + " " + version), m_program(std::move(description), m_name) {
+    : m_name(std::move(name)),
+      m_version(m_name + " " + version + "\nCopyright (C) " MES_COPYRIGHT),
+      m_program(std::move(description), m_name) {
   m_program.formatter(std::make_shared<HelpFormatter>());
   m_program.set_help_flag("-h,--help", "show this help and exit");
   m_program.set_version_flag("--version", m_version, "show the version and exit");
@@ -151,12 +153,19 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
     const CLI::App* command = deepestCommand(m_program);
     const std::string where = commandName(command);
     std::string problem = error.what();
-    if (command == &m_program && !m_commands.empty()) {
-      // A command line without a known command: say which word was not one.
-      if (argc < 2)
-        problem = "no command given";
-      else
-        problem = std::string(argv[1][0] == '-' ? "unknown option '" : "unknown command '") + argv[1] + "'";
+    if (command == &m_program && !m_commands.empty() && argc < 2) {
+      problem = "no command given";
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&error) ||
+               (command == &m_program && !m_commands.empty())) {
+      // CLI11's words for arguments nothing took (a word that is no command among them), in the
+      // order they were given (CLI11 lists them last first).
+      const std::vector<std::string> extras = command->remaining();
+      std::string listed;
+      for (const std::string& extra : extras) listed += (listed.empty() ? "" : " ") + extra;
+      if (!extras.empty())
+        problem = std::string(extras.size() == 1 ? "The following argument was not expected: "
+                                                 : "The following arguments were not expected: ") +
+                  listed;
     }
     std::cerr << where << ": " << problem << "\n"
               << "Try '" << where << " --help' for more information." << std::endl;

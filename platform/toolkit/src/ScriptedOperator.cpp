@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "SyntheticInput.h"
+#include "com/Strings.h"
 #include "toolkit/Control.h"
 #include "toolkit/Controls.h"
 #include "toolkit/MsgBox.h"
@@ -359,6 +360,22 @@ void ScriptedOperator::work() {
     window = activeWindow();
     if (window && !m_paintedWindows.contains(window)) return;  // not drawn yet: as a person, waits to see it
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
+      // Shot and dump steps right before the expect step that answers the box are taken of the
+      // box while it shows; others wait for the window after it.
+      std::size_t expect = m_next;
+      while (expect < m_steps.size() &&
+             (m_steps[expect].kind == Kind::Shot || m_steps[expect].kind == Kind::Dump))
+        ++expect;
+      const bool ofTheBox = expect < m_steps.size() && m_steps[expect].kind == Kind::Expect;
+      while (ofTheBox && !m_failed && m_next < expect) {
+        const ScriptStep current = m_steps[m_next];
+        advance();
+        narrate(actionOf(current, *box, nullptr));
+        if (current.kind == Kind::Shot)
+          shot(current, *box);
+        else
+          dump(current, *box);
+      }
       answer(*box);
       schedule();
       return;
@@ -396,6 +413,13 @@ void ScriptedOperator::answer(QMessageBox& box) {
   const std::string text = messageText(box);
   *m_options.output << "message: " << box.windowTitle().toStdString() << ": " << escapeBreaks(text)
                     << std::endl;
+  // Narrated, the text as the box shows it: one line a line.
+  if (m_options.narration) {
+    narrate("sees a message box " + quoted(box.windowTitle().toStdString()) + ":");
+    std::string flat = text;
+    for (std::size_t at; (at = flat.find("\r\n")) != std::string::npos;) flat.replace(at, 2, "\n");
+    for (const std::string& line : com::text::split(flat, '\n')) narrate("    " + line);
+  }
   std::string unmet;
   if (!m_failed && m_next < m_steps.size() && m_steps[m_next].kind == Kind::Expect) {
     const ScriptStep& expect = m_steps[m_next];

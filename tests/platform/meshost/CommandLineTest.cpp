@@ -54,7 +54,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, MesHostListsItsCommands) {
   std::vector<std::string> names;
   for (const Program& program : programs()) names.push_back(program.name);
-  for (const char* command : {"init", "register", "unregister", "run", "history", "report"})
+  for (const char* command : {"init", "register", "unregister", "setup", "lots", "run", "history", "report"})
     EXPECT_NE(std::find(names.begin(), names.end(), std::string("mes-host ") + command), names.end())
         << command;
 }
@@ -72,7 +72,8 @@ TEST_F(CommandLine, HelpAndVersionOnStdoutForEveryProgramAndCommand) {
     }
     const ProgramRun version = run(program.path, QStringList(program.command) << "--version");
     EXPECT_EQ(version.exitCode, 0) << version.err;
-    EXPECT_EQ(version.out, program.name.substr(0, program.name.find(' ')) + " " + Version + "\n");
+    EXPECT_EQ(version.out, program.name.substr(0, program.name.find(' ')) + " " + Version +
+                               "\nCopyright (C) " + MES_COPYRIGHT + "\n");
     EXPECT_EQ(version.err, "");
   }
   // Help ahead of what would be a usage error still answers with help.
@@ -120,8 +121,16 @@ TEST_F(CommandLine, UsageErrorsNameTheProblemOnStderrAndExit2) {
   };
   const Case cases[] = {
       {MES_HOST_PROGRAM, {}, "mes-host: no command given", "mes-host"},
-      {MES_HOST_PROGRAM, {"bogus"}, "mes-host: unknown command 'bogus'", "mes-host"},
-      {MES_HOST_PROGRAM, {"--bogus"}, "mes-host: unknown option '--bogus'", "mes-host"},
+      // One wording for arguments nothing takes, CLI11's, with the arguments in their order.
+      {MES_HOST_PROGRAM, {"bogus"}, "mes-host: The following argument was not expected: bogus\n", "mes-host"},
+      {MES_HOST_PROGRAM,
+       {"--bogus"},
+       "mes-host: The following argument was not expected: --bogus\n",
+       "mes-host"},
+      {MES_HOST_PROGRAM,
+       {"init", "--demo", "a", "b"},
+       "mes-host init: The following arguments were not expected: a b\n",
+       "mes-host init"},
       {MES_HOST_PROGRAM, {"init", "--demo", "extra"}, "mes-host init: ", "mes-host init"},
       {MES_HOST_PROGRAM, {"init", "--bogus"}, "--bogus", "mes-host init"},
       {MES_HOST_PROGRAM, {"register"}, "MODULE", "mes-host register"},
@@ -129,7 +138,12 @@ TEST_F(CommandLine, UsageErrorsNameTheProblemOnStderrAndExit2) {
       {MES_HOST_PROGRAM, {"run", "Rule.Id", "--ini", "host.ini"}, "--lot", "mes-host run"},
       {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot", "A"}, "--ini", "mes-host run"},
       {MES_HOST_PROGRAM, {"run", "--lot", "A", "--ini", "host.ini"}, "PROGID", "mes-host run"},
-      {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot", "A", "B", "--ini", "host.ini"}, "B", "mes-host run"},
+      {MES_HOST_PROGRAM,
+       {"run", "Rule.Id", "--lot", "A", "B", "C", "--ini", "host.ini"},
+       "mes-host run: The following arguments were not expected: B C\n",
+       "mes-host run"},
+      {MES_HOST_PROGRAM, {"setup"}, "DIR", "mes-host setup"},
+      {MES_HOST_PROGRAM, {"lots", "--scraped"}, "--scraped", "mes-host lots"},
       {MES_HOST_PROGRAM, {"run", "Rule.Id", "--lot"}, "--lot", "mes-host run"},
       {MES_HOST_PROGRAM,
        {"run", "Rule.Id", "--lot", "A", "--ini", "host.ini", "--narrate"},

@@ -42,7 +42,7 @@ class HostStore : public ::testing::Test {
   void SetUp() override {
     m_site.use();
     test_support::writeFile(m_dir / "host.ini",
-                            "[Host]\nClientId=WS-TEST\nLogFile=" + (m_dir / "host.log").string() +
+                            "[Host]\nClientId=WS.TEST\nLogFile=" + (m_dir / "host.log").string() +
                                 "\n[Rules]\nSubRule=MesHostTest.Recording\n");
     m_host = std::make_unique<meshost::Host>(meshost::HostOptions{m_dir / "host.ini", "op01", {}});
     meshost::LotStore& store = m_host->store();
@@ -227,7 +227,7 @@ TEST_F(HostStore, LotDeletedAfterSelectionFailsClearlyAndWritesNothing) {
 
 TEST_F(HostStore, UserClientAndBusComeFromOptionsAndIni) {
   EXPECT_EQ(m_objects->UserManager()->ActiveUser()->UserName(), "op01");
-  EXPECT_EQ(m_objects->Client()->ClientId(), "WS-TEST");
+  EXPECT_EQ(m_objects->Client()->ClientId(), "WS.TEST");
   EXPECT_TRUE(m_objects->MessageBus().isNothing());  // no [MessageBus] Endpoint
   EXPECT_FALSE(com::createInstance<host::FwComment>(host::FwCommentProgId).isNothing());
 }

@@ -80,7 +80,7 @@ TEST(MesAlarms, PrintsMessagesOfItsSubjectAndEndsAfterCount) {
   EXPECT_NE(alarms.readAllStandardError().toStdString().find("subscribed"), std::string::npos);
 }
 
-TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
+TEST(MesAlarms, TimeoutEmptyListAndBadUsageAreSaid) {
   test_support::TempFolder dir;
   const auto timeout = test_support::runProgram(
       MES_ALARMS_PROGRAM,
@@ -88,6 +88,14 @@ TEST(MesAlarms, TimeoutAndBadUsageHaveTheirOwnStatus) {
       dir.path());
   EXPECT_EQ(timeout.exitCode, 1);
   EXPECT_EQ(timeout.out, "");
+  EXPECT_EQ(timeout.err, "mes-alarms: timed out after 100 ms with 0 message(s)\n");
+  // An empty list is said, on stderr: stdout stays the (empty) list.
+  test_support::SiteDatabaseFile site;
+  const auto empty = test_support::runProgram(MES_ALARMS_PROGRAM, {"--list", "--json"}, dir.path(),
+                                              {{"MES_DATABASE", site.setting()}});
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "mes-alarms: no stored messages to list\n");
   const auto usage = test_support::runProgram(MES_ALARMS_PROGRAM, {"--count", "2"}, dir.path());
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_NE(usage.err.find("--endpoint"), std::string::npos);

@@ -143,9 +143,15 @@ TEST_F(MesHostInput, RelativeModuleAndRegistryPathsAreNotFollowed) {
   }
   writeFile(m_dir / "registry", original);
 
+  // A registry that cannot be found is a set-up error (2), for run and register alike, said plainly.
   const ProgramRun relativeRegistry = run("hide.script", "host.ini", {{"MES_REGISTRY", "registry"}});
-  EXPECT_EQ(relativeRegistry.exitCode, 4) << relativeRegistry.out << relativeRegistry.err;
-  EXPECT_TRUE(contains(relativeRegistry.out + relativeRegistry.err, "MES_REGISTRY must be an absolute path"));
+  EXPECT_EQ(relativeRegistry.exitCode, 2) << relativeRegistry.out << relativeRegistry.err;
+  EXPECT_EQ(relativeRegistry.err,
+            "mes-host: registry: MES_REGISTRY must be an absolute path, not \"registry\"\n");
+  const ProgramRun relativeRegister = host({"register", "sub/x.so"}, {{"MES_REGISTRY", "registry"}});
+  EXPECT_EQ(relativeRegister.exitCode, 2) << relativeRegister.out << relativeRegister.err;
+  EXPECT_EQ(relativeRegister.err, relativeRegistry.err);
+  EXPECT_FALSE(fs::exists(m_dir / "sub" / "registry"));
   const ProgramRun relativeHome =
       run("hide.script", "host.ini", {{"MES_REGISTRY", ""}, {"XDG_CONFIG_HOME", ""}, {"HOME", "."}});
   EXPECT_FALSE(contains(relativeHome.out + relativeHome.err, "registry ./"))

@@ -87,6 +87,9 @@ TEST_F(MesHost, NarrateTellsEachOperatorStepInOrderWithTheMessagesAndTheResult) 
       "operator: clicks cmdSend",
       "operator: clicks cmdMessage",
       "message: Fixture: Hello\\r\\n你好",
+      "operator: sees a message box \"Fixture\":",
+      "operator:     Hello",
+      "operator:     你好",
       "operator: saves the controls of window \"Fixture LOT-A001\" as fixture.json",
       "operator: clicks cmdHide",
       "Result: DONE|hello 中文|Beta|two|LOT-A001"};
@@ -131,6 +134,10 @@ TEST_F(MesHost, BusThatCannotBindIsLoggedOnceAndTheHostRunsWithout) {
   const auto first = log.find(endpoint);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find(endpoint, first + 1), std::string::npos);
+  // and said once on stderr, as a warning: the run goes on.
+  EXPECT_TRUE(contains(run.err, "mes-host: warning: ")) << run.err;
+  EXPECT_EQ(run.err.find(endpoint), run.err.rfind(endpoint)) << run.err;
+  EXPECT_NE(run.err.find(endpoint), std::string::npos) << run.err;
 }
 
 TEST_F(MesHost, SeveralLotsInOneProcessPrintOneResultEach) {

@@ -120,7 +120,24 @@ TEST_F(Operator, NarratesEachStepAsItBeginsInOrderWithTheMessages) {
             "operator: double-clicks \"X2\" in lvwChoice\n"
             "operator: clicks cmdOK \"确定\"\n"
             "message: Test: Saved 原因\\r\\n已保存\n"
+            "operator: sees a message box \"Test\":\n"
+            "operator:     Saved 原因\n"
+            "operator:     已保存\n"
             "operator: reads \"Saved\" and presses OK\n");
+}
+
+// Shot and dump steps right before an expect step are taken of the message box it answers;
+// elsewhere a box is answered at once and they wait for the window.
+TEST_F(Operator, ShootsTheMessageBoxThatTheNextExpectAnswers) {
+  form->SetCaption("Main");
+  const std::string reason = run("click cmdOK\nshot box\ndump box\nexpect Saved\n");
+  ASSERT_EQ(reason, "");
+  QFile file(shots.filePath("box.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object()["caption"].toString(), QStringLiteral("Test"));
+  const QImage box(shots.filePath("box.png"));
+  ASSERT_FALSE(box.isNull());
+  EXPECT_LT(box.width(), form->Window()->width()) << "the box, not the form";
 }
 
 TEST_F(Operator, LimitsApplyToTypingAndPasting) {

@@ -1,6 +1,8 @@
 #include "hostobjects/Host.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 #include "com/Failure.h"
 #include "com/Loader.h"
@@ -35,6 +37,26 @@ std::int64_t milliseconds(const std::string& text) {
   return (*end == '\0' && value > 0) ? value : 0;
 }
 
+// The folder where the rule looks for its caption files, as it builds their paths (RootPath +
+// Environment + "\" + "INI\Charset_....ini", read with "/" for "\"), and a warning when neither
+// file is there. An INI that names neither RootPath nor Environment has no environment folder to
+// warn about.
+std::optional<std::string> captionFolderWarning(IniFile& ini) {
+  if (!ini.value("Host", "RootPath") && !ini.value("Host", "Environment")) return std::nullopt;
+  const std::string root = ini.RootPath();
+  std::string folder = root + ini.Environment() + "\\INI\\";
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  std::error_code error;
+  for (const char* file : {"Charset_BIG5.ini", "Charset_EN.ini"})
+    if (std::filesystem::is_regular_file(folder + file, error)) return std::nullopt;
+  std::string warning = "no caption file (Charset_BIG5.ini, Charset_EN.ini) in " + folder +
+                        ", the folder RootPath + Environment + \"/INI/\" of " + ini.path().string() +
+                        ": the rules' windows keep their built-in texts";
+  if (!root.empty() && root.back() != '/' && root.back() != '\\')
+    warning += " (RootPath \"" + root + "\" does not end in \"/\")";
+  return warning;
+}
+
 }  // namespace
 
 struct Host::State {
@@ -46,6 +68,7 @@ struct Host::State {
   com::Ref<HostClient> client;
   com::Ref<HostObjects> objects;
   RuleEngine engine;
+  std::vector<std::string> warnings;
 
   void logError(const std::string& text) const {
     try {
@@ -53,11 +76,25 @@ struct Host::State {
     } catch (...) {
     }
   }
+  void warn(const std::string& text) {
+    warnings.push_back(text);
+    logError("host: " + text);
+  }
 };
 
 Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
   State& s = *m_state;
   s.ini = IniFile::open(options.iniPath);
+  // The ClientId goes into every group history key: one the key cannot hold is refused before
+  // anything else is opened. "ClientId=" is the empty id; no key at all, the host's own.
+  std::string clientId;
+  if (const std::optional<std::string> configured = s.ini->value("Host", "ClientId")) {
+    if (const std::optional<std::string> problem = unusableClientId(*configured))
+      com::raise(com::failures::InvalidArgument, "host INI " + options.iniPath.string() + ": " + *problem);
+    clientId = *configured;
+  } else {
+    clientId = defaultClientId(options.iniPath);
+  }
 
   const std::string logFile = s.ini->ReadValue("Host", "LogFile");
   s.log = com::make<LogFile>(logFile.empty() ? std::filesystem::path("mes-host.log")
@@ -68,6 +105,8 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
     } catch (...) {
     }
   });
+
+  if (const std::optional<std::string> warning = captionFolderWarning(*s.ini)) s.warn(*warning);
 
   if (!options.database.empty()) ::setenv("MES_DATABASE", options.database.c_str(), 1);
   s.database = meslib::createMesDatabase();
@@ -82,7 +121,7 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
     try {
       s.bus = MessageBus::open(endpoint);
     } catch (const com::Failure& failure) {
-      s.logError("host: " + failure.description() + "; running without a message bus");
+      s.warn(failure.description() + "; running without a message bus");
     }
   }
   if (s.bus) {
@@ -92,9 +131,8 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
   }
 
   s.client = com::make<HostClient>(
-      s.ini->ReadValue("Host", "ClientId"),
-      [this](const std::string& ruleName, const std::string& user, com::Ref<host::FwLot>& lot,
-             com::Ref<host::FwItem>& item, com::Ref<host::FwAttributes>& attributes) {
+      clientId, [this](const std::string& ruleName, const std::string& user, com::Ref<host::FwLot>& lot,
+                       com::Ref<host::FwItem>& item, com::Ref<host::FwAttributes>& attributes) {
         executeRule(ruleName, user, lot, item, attributes);
       });
   s.objects = com::make<HostObjects>(s.store, com::make<HostUserManager>(options.user), s.bus, s.client);
@@ -141,6 +179,9 @@ const std::shared_ptr<LotStore>& Host::sharedStore() const {
 }
 com::Ref<host::MesDatabase> Host::database() const {
   return m_state->database;
+}
+const std::vector<std::string>& Host::warnings() const {
+  return m_state->warnings;
 }
 
 bool Host::selectLot(const std::string& lotId) {

@@ -34,7 +34,11 @@ std::string IniFile::Environment() {
 }
 
 std::string IniFile::ReadValue(const std::string& section, const std::string& key) {
-  return m_data->ini.value(section, key).value_or(std::string());
+  return value(section, key).value_or(std::string());
+}
+
+std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const {
+  return m_data->ini.value(section, key);
 }
 
 bool IniFile::WriteValue(const std::string& section, const std::string& key, const std::string& value) {

@@ -187,6 +187,8 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       if (deadline) {
         wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         if (wait <= 0) {
+          std::cerr << "mes-alarms: timed out after " << *options.timeoutMs << " ms with " << shown
+                    << " message(s)" << std::endl;
           status = ExitFailed;
           break;
         }
@@ -250,8 +252,14 @@ int listAlarms(const ListOptions& options, int& argc, char** argv) {
     return ExitUsage;
   }
   try {
-    for (const AlarmMessage& alarm : store->list(options.from))
-      if (passes(options.filter, alarm)) show(alarm, options.output);
+    std::size_t listed = 0;
+    for (const AlarmMessage& alarm : store->list(options.from)) {
+      if (!passes(options.filter, alarm)) continue;
+      show(alarm, options.output);
+      ++listed;
+    }
+    // Said on stderr, so that stdout stays the list (empty JSON lines, say).
+    if (listed == 0) std::cerr << "mes-alarms: no stored messages to list" << std::endl;
   } catch (const com::Failure& failure) {
     std::cerr << "mes-alarms: the stored messages cannot be read: " << failure.number() << " "
               << failure.description() << std::endl;

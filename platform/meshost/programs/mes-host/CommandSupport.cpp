@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "ExitStatus.h"
+#include "com/Registry.h"
 #include "sitestore/SiteConnection.h"
 
 namespace meshost::app {
@@ -34,6 +35,16 @@ int guarded(const std::string& what, const std::function<int()>& body) {
 bool unset(const char* name) {
   const char* value = std::getenv(name);
   return !value || !*value;
+}
+
+bool registryFound() {
+  try {
+    com::Registry::defaultPath();
+    return true;
+  } catch (const com::Failure& failure) {
+    std::cerr << "mes-host: " << failure.description() << std::endl;
+    return false;
+  }
 }
 
 }  // namespace meshost::app

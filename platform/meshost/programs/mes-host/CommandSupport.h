@@ -26,4 +26,8 @@ int guarded(const std::string& what, const std::function<int()>& body);
 // Whether the environment variable is not set, or set to nothing.
 bool unset(const char* name);
 
+// Whether the registry can be found (MES_REGISTRY absolute, or an absolute home folder); a set-up
+// error on stderr when not.
+bool registryFound();
+
 }  // namespace meshost::app

@@ -13,6 +13,7 @@ namespace meshost::app {
 namespace {
 
 int registerOrUnregister(const std::filesystem::path& given, bool unregister) {
+  if (!registryFound()) return ExitUsage;
   // The loader takes absolute paths only: a file named on the command line is the one in the
   // working folder.
   const std::filesystem::path module = std::filesystem::absolute(given);

@@ -14,7 +14,9 @@
 #include "com/Failure.h"
 #include "com/Loader.h"
 #include "hostobjects/Host.h"
+#include "hostobjects/LogFile.h"
 #include "hostobjects/ProcessMemory.h"
+#include "hostobjects/QtSurroundings.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Script.h"
 #include "toolkit/ScriptedOperator.h"
@@ -22,6 +24,9 @@
 namespace meshost::app {
 
 namespace {
+
+// The log level of Qt's messages: below the host's faults (3), above the rules' trace lines (1).
+constexpr std::int32_t QtMessageLevel = 2;
 
 struct RunOptions {
   std::string progId;
@@ -39,6 +44,7 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
   if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+  if (!registryFound()) return ExitUsage;
   if (!std::filesystem::exists(options.ini)) {
     std::cerr << "mes-host: INI file not found: " << options.ini.string() << std::endl;
     return ExitUsage;
@@ -53,6 +59,9 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     }
   }
 
+  // Qt's own messages about its platform go to the host log once it is open, not to the terminal.
+  const PrivateRuntimeFolder runtimeFolder;
+  routeQtMessages(nullptr);
   // The font configuration loads while the application starts, the host connects to its site and
   // the rule prepares its first form, which waits for it.
   toolkit::FontPreload fonts;
@@ -65,6 +74,10 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     std::cerr << "mes-host: " << failure.description() << std::endl;
     return ExitUsage;
   }
+  for (const std::string& warning : host->warnings())
+    std::cerr << "mes-host: warning: " << warning << std::endl;
+  routeQtMessages(
+      [log = host->log()](const std::string& text) { log->WriteLog(QtMessageLevel, "host: qt: " + text); });
 
   std::unique_ptr<toolkit::ScriptedOperator> scriptedOperator;
   if (!options.script.empty()) {
@@ -74,9 +87,11 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     scriptedOperator = std::make_unique<toolkit::ScriptedOperator>(std::move(steps), operatorOptions);
     // The failure arrives inside the event loop of a window that nothing will close: end here.
     // The log is flushed line by line, so nothing written is lost.
-    scriptedOperator->onFailure([](const std::string& reason) {
+    scriptedOperator->onFailure([runtime = runtimeFolder.path()](const std::string& reason) {
       std::cout << std::flush;
       std::cerr << "operator: " << reason << std::endl;
+      std::error_code ignored;
+      if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
       std::_Exit(ExitOperator);
     });
   } else if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
@@ -119,6 +134,7 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     }
   }
   if (scriptedOperator) scriptedOperator->stop();
+  routeQtMessages(nullptr);
   host.reset();
   com::unloadUnusedModules();
   return status;

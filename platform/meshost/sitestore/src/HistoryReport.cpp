@@ -35,7 +35,8 @@ HistoryReport::HistoryReport(const LotStore& store, const std::string& lotId) : 
 
   auto scraps = db.OpenRecordset(
       "SELECT SCRAP_ID, SCRAPDATE, SCRAPUSER, REASONCODE, GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER "
-      "FROM MES_SCRAP WHERE SCRAPLOTID = ? AND GROUPHISTKEY_CANCEL IS NOT NULL ORDER BY SCRAP_ID",
+      "FROM MES_SCRAP WHERE SCRAPLOTID = ? AND (GROUPHISTKEY_CANCEL IS NOT NULL OR DELETEFLAG <> 'Y') "
+      "ORDER BY SCRAP_ID",
       {lotId});
   for (; !scraps->Eof(); scraps->MoveNext()) {
     ScrapCancelRecord record{scraps->Field("SCRAP_ID").isNull() ? 0 : scraps->Field("SCRAP_ID").toInteger(),
@@ -45,7 +46,10 @@ HistoryReport::HistoryReport(const LotStore& store, const std::string& lotId) : 
                              field(*scraps, "GROUPHISTKEY_CANCEL"),
                              field(*scraps, "CANCELDATE"),
                              field(*scraps, "CANCELUSER")};
-    group(record.cancelKey).scrapCancels.push_back(record);
+    if (!scraps->Field("GROUPHISTKEY_CANCEL").isNull())
+      group(record.cancelKey).scrapCancels.push_back(record);
+    else
+      m_activeScraps.push_back(record);
   }
 
   std::set<std::string> keys;
@@ -73,7 +77,7 @@ HistoryGroup& HistoryReport::group(const std::string& key) {
 std::string HistoryReport::text() const {
   const auto e = [](const std::string& s) { return com::text::terminalSafe(s); };
   std::string out = "History of lot " + e(m_lotId) + "\n";
-  if (m_groups.empty()) return out + "  (no records)\n";
+  if (empty()) return out + "  (no records)\n";
   for (const HistoryGroup& g : m_groups) {
     out += "\nGroup history key " + (g.groupHisKey.empty() ? std::string("(none)") : e(g.groupHisKey)) + "\n";
     for (const WipHistoryRecord& r : g.wip)
@@ -91,6 +95,10 @@ std::string HistoryReport::text() const {
              e(r.scrapDate) + " (reason " + quoted(r.reasonCode) + ", by " + e(r.scrapUser) +
              ") cancelled by " + e(r.cancelUser) + "\n";
   }
+  if (!m_activeScraps.empty()) out += "\nScraps not cancelled\n";
+  for (const ScrapCancelRecord& r : m_activeScraps)
+    out += "  scrap           " + e(r.scrapDate) + "  scrap " + std::to_string(r.scrapId) + " (reason " +
+           quoted(r.reasonCode) + ", by " + e(r.scrapUser) + ")\n";
   return out;
 }
 

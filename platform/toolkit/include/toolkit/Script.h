@@ -10,6 +10,9 @@
 //   dump NAME               save the active window's controls as NAME.json (with the fonts
 //                           of their own)
 //
+// A message box is answered by the expect step whose turn it is; shot and dump steps just before
+// that step are taken of the box while it shows.
+//
 // Lines whose first non-blank character is '#' and blank lines are ignored. Words are separated by
 // blanks; TEXT is the rest of the line after the one blank that follows the control name (or the
 // step word), with "\n" meaning Enter and "\\" a backslash. A trailing CR (a file written with CR LF)

@@ -6,13 +6,17 @@
 //   meshost::RuleOutcome run = host.runRule("OV_CancelScrap.RuleInstance");
 //   run.completed(), run.result, run.failureNumber, run.failureDescription
 //
-// Opening reads the INI file (failure 53 naming it when it is missing), opens the log ([Host]
+// Opening reads the INI file (failure 53 naming it when it is missing), checks its [Host] ClientId
+// (failure 5 naming the value and the limits when the group history key cannot hold it; without
+// the key the ClientId is defaultClientId's, HostClient.h), opens the log ([Host]
 // LogFile, default mes-host.log in the working folder), connects the host's own database object
 // to the database named by MES_DATABASE (or options.database, which then sets MES_DATABASE for the
 // whole process, so a rule's own connection reaches the same database) and binds the message bus
 // when [MessageBus] Endpoint names one. A bus that cannot bind is logged once and left out: the
 // host runs without it (objects()->MessageBus() is nothing). With [MessageBus] SubscriberWaitMs
-// set, opening waits that long at most for a first subscriber.
+// set, opening waits that long at most for a first subscriber. A caption folder (RootPath +
+// Environment + "/INI/", when the INI names either) without either caption file is a warning: the
+// rules' windows would keep their built-in texts, and the rule itself says nothing about it.
 //
 // While a Host is open it serves the built-in classes host::ParmQueryProgId (the parameter query
 // over this host's store) and host::FwCommentProgId. The application object (QApplication) and
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "com/Ref.h"
 #include "host/MesDatabase.h"
@@ -58,6 +63,10 @@ class Host {
   LotStore& store() const;
   const std::shared_ptr<LotStore>& sharedStore() const;
   com::Ref<host::MesDatabase> database() const;  // the host's own connection
+
+  // What opening the host warned about (a caption folder without caption files, a message bus
+  // that could not bind), each also in the log; mes-host run prints them on stderr.
+  const std::vector<std::string>& warnings() const;
 
   // Makes the lot the selected lot (true), or selects nothing when the store does not hold it
   // (false). The selected item is cleared either way.

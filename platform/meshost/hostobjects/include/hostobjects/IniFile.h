@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "com/ComObject.h"
@@ -36,6 +37,8 @@ class IniFile final : public com::ComObject<host::IniReader> {
   std::string RootPath() override;
   std::string Environment() override;
   std::string ReadValue(const std::string& section, const std::string& key) override;
+  // The key's value, nothing when the file has no such key (ReadValue gives "" for both).
+  std::optional<std::string> value(const std::string& section, const std::string& key) const;
   // False when the file could not be saved or the value would not read back as given (a line
   // break in it, blanks at either end); the value is then not kept in memory either, and the
   // reason goes to the failure sink.
