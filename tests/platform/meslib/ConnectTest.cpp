@@ -37,6 +37,10 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
       {"unset", "", "MES_DATABASE is not set"},
       {"unknown engine with credentials", "oracle:mesuser/Tiger2026@mesprd:1521", "does not support"},
       {"no colon", "mesuser/Tiger2026@mesprd", "does not support"},
+      {"password with an unencoded slash", "postgresql://mesuser:Tiger/2026@mesprd:1521/db",
+       "must be percent-encoded"},
+      {"password with an unencoded question mark", "postgres://mesuser:Tiger2026?@mesprd/db",
+       "must be percent-encoded"},
       {"no file after the prefix", "sqlite:", "names no database file"},
       {"missing file", "sqlite:" + dir + "/missing.db", "missing.db does not exist"},
       {"a folder", "sqlite:" + dir, "is not a file"},
@@ -57,7 +61,7 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
     EXPECT_FALSE(db->Connect(message, true));
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    for (const char* secret : {"mesuser", "Tiger2026", "mesprd", "1521"}) {
+    for (const char* secret : {"mesuser", "Tiger", "2026", "mesprd", "1521"}) {
       EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
 
@@ -66,8 +70,8 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
     EXPECT_TRUE(std::regex_search(
         added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: Connect failed: )")))
         << added;
-    for (const char* secret : {"mesuser", "Tiger2026", "mesprd"}) {
-      EXPECT_EQ(added.find(secret), std::string::npos) << added;
+    for (const char* secret : {"mesuser", "Tiger", "2026", "mesprd"}) {
+      EXPECT_EQ(added.substr(24).find(secret), std::string::npos) << added;
     }
     // A refused object stays unusable, with a failure rather than a crash.
     const auto failure = testing_support::failureOf([&] { db->ExecuteSql("DELETE FROM dual", {}, 0); });
