@@ -69,8 +69,8 @@ std::string KillFigures::text() const {
 
 KillDriver::KillDriver(SystemSite& site, std::uint32_t seed) : m_site(site), m_seed(seed) {}
 
-KillDriver::LotState KillDriver::lotState(const std::string& lotId, std::string& why) {
-  const LotRecords r = lotRecords(m_site, lotId);
+LotState scrappedLotState(SystemSite& site, const std::string& lotId, std::string& why) {
+  const LotRecords r = lotRecords(site, lotId);
   std::ostringstream o;
   if (r.scraps.size() != 3 || r.scraps[0].cancelKey != EarlierKey || r.scraps[0].cancelUser != "eng01" ||
       r.scraps[0].cancelDate != "2026-12-02 09:00:00") {
@@ -87,7 +87,7 @@ KillDriver::LotState KillDriver::lotState(const std::string& lotId, std::string&
   bool history = false;
   for (const WipRow& w : r.wip) history = history || (w.key == key && w.rule == "OV_CancelScrap");
   const bool reason =
-      m_site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
+      site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
   if (r.lotScrap == "N" && a.deleteFlag == "Y" && b.deleteFlag == "Y" && b.cancelKey == key && history &&
       reason && a.cancelUser == "op01" && status == "W")
     return LotState::FullyCancelled;

@@ -25,6 +25,11 @@
 
 namespace system_test {
 
+// What a lot made by SystemSite::addScrappedLot holds: as before a run, as after a whole
+// cancellation, or anything else (then why says what).
+enum class LotState { StillScrapped, FullyCancelled, Other };
+LotState scrappedLotState(SystemSite& site, const std::string& lotId, std::string& why);
+
 // Where the precise kills land: MES_FAULT_KILL values, in the order of OK's writes.
 const std::vector<std::string>& preciseKillPoints();
 
@@ -55,8 +60,7 @@ class KillDriver {
   KillFigures run(int randomKills);
 
  private:
-  enum class LotState { StillScrapped, FullyCancelled, Other };
-  LotState lotState(const std::string& lotId, std::string& why);
+  LotState lotState(const std::string& lotId, std::string& why) { return scrappedLotState(m_site, lotId, why); }
   void round(const std::string& lotId, const std::string& faultPoint, int randomMicros, KillFigures& figures);
   int pressMicros();  // how long a press takes, from the operator's click to the run's result
   std::string siteSnapshot();

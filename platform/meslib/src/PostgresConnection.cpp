@@ -537,7 +537,12 @@ void PostgresConnection::commit() {
       faults::afterStatement(m_connectionName, "COMMIT", true);
       return;
     case Outcome::Kind::Failed:
-      // The server has ended the transaction; the caller's rollback finds nothing left to undo.
+      // The server has ended the transaction: the caller's rollback finds nothing left to undo,
+      // and what follows (the alarm's server time) runs outside it.
+      if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        m_transaction = Transaction::None;
+        faults::transactionRolledBack(m_connectionName);
+      }
       raise(outcome, "COMMIT", operation);
     case Outcome::Kind::Lost:
       m_transaction = Transaction::Lost;

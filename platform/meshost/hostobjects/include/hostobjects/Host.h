@@ -10,7 +10,8 @@
 // LogFile, default mes-host.log in the working folder), connects the host's own database object
 // to the database named by MES_DATABASE (or options.database, which then sets MES_DATABASE for the
 // whole process, so a rule's own connection reaches the same database) and binds the message bus
-// when [MessageBus] Endpoint names one. A bus that cannot bind is logged once and left out: the
+// when [MessageBus] Endpoint names one. [Host] StatementTimeout (seconds, default 30) bounds every
+// statement of the process's database objects on a server (meslib::setStatementTimeout). A bus that cannot bind is logged once and left out: the
 // host runs without it (objects()->MessageBus() is nothing). With [MessageBus] SubscriberWaitMs
 // set, opening waits that long at most for a first subscriber.
 //
@@ -58,6 +59,11 @@ class Host {
   LotStore& store() const;
   const std::shared_ptr<LotStore>& sharedStore() const;
   com::Ref<host::MesDatabase> database() const;  // the host's own connection
+
+  // Before the next lot: waits until the site database answers the host's connection (a lost
+  // connection is opened again), trying once a second for up to 30 s. False when it never did;
+  // the waiting and its cause are in the host log.
+  bool awaitSiteDatabase();
 
   // Makes the lot the selected lot (true), or selects nothing when the store does not hold it
   // (false). The selected item is cleared either way.
