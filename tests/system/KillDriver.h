@@ -60,7 +60,9 @@ class KillDriver {
   KillFigures run(int randomKills);
 
  private:
-  LotState lotState(const std::string& lotId, std::string& why) { return scrappedLotState(m_site, lotId, why); }
+  LotState lotState(const std::string& lotId, std::string& why) {
+    return scrappedLotState(m_site, lotId, why);
+  }
   void round(const std::string& lotId, const std::string& faultPoint, int randomMicros, KillFigures& figures);
   int pressMicros();  // how long a press takes, from the operator's click to the run's result
   std::string siteSnapshot();

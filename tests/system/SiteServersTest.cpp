@@ -37,7 +37,8 @@ using testing_support::ThrowawayPooler;
 using testing_support::ThrowawayServer;
 
 const std::string CancelScrap =
-    "pick cboReasonCode CS01\ntype txtComments site servers\nclick cmdOK\nexpect Cancel Scrap Successful !!\n";
+    "pick cboReasonCode CS01\ntype txtComments site servers\nclick cmdOK\nexpect Cancel Scrap Successful "
+    "!!\n";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -55,11 +56,11 @@ void awaitExit(long pid) {
 // COPY never writes into a pipe that has no reader.
 void stopServerAtStatusOf(SystemSite& site, const ThrowawayServer& server, const std::string& lotId,
                           const char* signal) {
-  const std::string onThisServer = server.tcpPort() ? " AND inet_server_port() = " + std::to_string(server.tcpPort())
-                                                    : std::string();
+  const std::string onThisServer =
+      server.tcpPort() ? " AND inet_server_port() = " + std::to_string(server.tcpPort()) : std::string();
   site.addTrigger("AFTER UPDATE", "MES_LOT_INFO",
-                  "EXECUTE format('COPY (SELECT 1) TO PROGRAM %L', 'cat >/dev/null; kill -" + std::string(signal) +
-                      " " + std::to_string(server.serverProcess()) +
+                  "EXECUTE format('COPY (SELECT 1) TO PROGRAM %L', 'cat >/dev/null; kill -" +
+                      std::string(signal) + " " + std::to_string(server.serverProcess()) +
                       "'); PERFORM pg_terminate_backend(pg_backend_pid());",
                   "NEW.LotId = '" + lotId + "'" + onThisServer);
 }
@@ -76,7 +77,8 @@ class WorkstationStream {
     for (int n = 0; n < workstations; ++n) {
       std::string command;
       for (const std::string& lot : lots[static_cast<std::size_t>(n)]) {
-        std::vector<std::string> arguments = site.workstationRun("WS" + std::to_string(n + 1), lot, CancelScrap);
+        std::vector<std::string> arguments =
+            site.workstationRun("WS" + std::to_string(n + 1), lot, CancelScrap);
         command += "echo 'lot " + lot + "'; '" MES_HOST_PATH "'";
         for (const std::string& a : arguments) command += " '" + a + "'";
         command += " 2>&1; ";
@@ -153,7 +155,8 @@ TEST_F(SiteServers, AFailoverToThePromotedStandbyLosesNoPassAndTheHostsGoOnThere
   WorkstationStream stream(site, kWorkstations, lots);
   // The multi-lot host starts once the stream has cancelled a third of its lots.
   for (int polls = 0; polls < 100000; ++polls)
-    if (site.query("SELECT count(*) FROM MES_SCRAP WHERE SCRAPLOTID LIKE 'LOT-F%' AND CANCELUSER = 'op01'")[0][0]
+    if (site.query(
+                "SELECT count(*) FROM MES_SCRAP WHERE SCRAPLOTID LIKE 'LOT-F%' AND CANCELUSER = 'op01'")[0][0]
             .toInteger() >= 2 * kWorkstations * kLotsEach / 3)
       break;
   // The multi-lot host: one run for all three lots.
@@ -164,7 +167,10 @@ TEST_F(SiteServers, AFailoverToThePromotedStandbyLosesNoPassAndTheHostsGoOnThere
   awaitExit(primaryProcess);
   const auto stopped = std::chrono::steady_clock::now();
   standby.promote();
-  std::cout << "promoted " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count()
+  std::cout << "promoted "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     stopped)
+                   .count()
             << " ms after the primary stopped" << std::endl;
   const std::set<std::string> passed = stream.passed();
   const RunResult hostRun = SystemSite::finish(*host);
@@ -241,11 +247,11 @@ TEST_F(SiteServers, APoolerInTransactionModeServesManyWorkstationsWithFewServerC
   std::vector<std::unique_ptr<QProcess>> readers;
   for (int n = 0; n < kPool; ++n) {
     auto reader = std::make_unique<QProcess>();
-    reader->start("psql", {"-X", "-q", "-At", "-d", QString::fromStdString(pooler.uri("site")), "-c", "BEGIN",
-                           "-c",
-                           "SELECT current_setting('lock_timeout') || ' ' || current_setting('statement_timeout') "
-                           "|| ' ' || pg_backend_pid() FROM (SELECT pg_advisory_xact_lock_shared(4711)) AS waited",
-                           "-c", "COMMIT"});
+    reader->start("psql",
+                  {"-X", "-q", "-At", "-d", QString::fromStdString(pooler.uri("site")), "-c", "BEGIN", "-c",
+                   "SELECT current_setting('lock_timeout') || ' ' || current_setting('statement_timeout') "
+                   "|| ' ' || pg_backend_pid() FROM (SELECT pg_advisory_xact_lock_shared(4711)) AS waited",
+                   "-c", "COMMIT"});
     readers.push_back(std::move(reader));
   }
   for (int polls = 0; polls < 60000; ++polls) {
@@ -280,10 +286,12 @@ TEST_F(SiteServers, AStalledServerEndsThePressAfterTheStatementTimeout) {
   // same rows afterwards.
   const std::string pidFile = server.socketFolder() + "/stopped-backend";
   site.execute("CREATE SEQUENCE STALL_ONCE");
-  site.addTrigger("BEFORE UPDATE", "MES_SCRAP",
-                  "IF nextval('STALL_ONCE') = 1 THEN EXECUTE format('COPY (SELECT pg_backend_pid()) TO PROGRAM %L', "
-                  "'cat > " + pidFile + "; kill -STOP $(cat " + pidFile + ")'); END IF;",
-                  "OLD.GROUPHISTKEY = 'S2'");
+  site.addTrigger(
+      "BEFORE UPDATE", "MES_SCRAP",
+      "IF nextval('STALL_ONCE') = 1 THEN EXECUTE format('COPY (SELECT pg_backend_pid()) TO PROGRAM %L', "
+      "'cat > " +
+          pidFile + "; kill -STOP $(cat " + pidFile + ")'); END IF;",
+      "OLD.GROUPHISTKEY = 'S2'");
   const auto alarms = site.startAlarmSubscriber(1, 60000, 10000);
   const RunResult run = site.run({"LOT-S1"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdCancel\n");
   ASSERT_TRUE(alarms->waitForFinished(60000));
@@ -306,7 +314,8 @@ TEST_F(SiteServers, AStalledServerEndsThePressAfterTheStatementTimeout) {
   std::ifstream in(site.logPath());
   QDateTime pressed, failed;
   for (std::string line; std::getline(in, line);) {
-    const QDateTime at = QDateTime::fromString(QString::fromStdString(line.substr(0, 23)), "yyyy-MM-dd HH:mm:ss.zzz");
+    const QDateTime at =
+        QDateTime::fromString(QString::fromStdString(line.substr(0, 23)), "yyyy-MM-dd HH:mm:ss.zzz");
     if (contains(line, "{frmMain.cmdOK_Click} Executing")) pressed = at;
     if (contains(line, "{frmMain.cmdOK_Click} Completed with Error")) failed = at;
   }
@@ -317,6 +326,32 @@ TEST_F(SiteServers, AStalledServerEndsThePressAfterTheStatementTimeout) {
   EXPECT_EQ(reconcile.exitCode, 0) << reconcile.out << reconcile.err;
   std::string why;
   EXPECT_EQ(scrappedLotState(site, "LOT-S1", why), LotState::FullyCancelled) << why;
+}
+
+// The server ends the rule's connection while it updates the scrap rows: the press fails there
+// with its error block and alarm, and the next press in the same dialog runs on a new connection.
+TEST_F(SiteServers, APressWhoseConnectionEndsFailsAndTheNextPressRunsOnANewOne) {
+  SystemSite site;
+  site.addScrappedLot("LOT-L1");
+  site.execute("CREATE SEQUENCE END_ONCE");
+  site.addTrigger("BEFORE UPDATE", "MES_SCRAP",
+                  "IF nextval('END_ONCE') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;",
+                  "OLD.GROUPHISTKEY = 'S2'");
+  const auto alarms = site.startAlarmSubscriber(1, 60000, 10000);
+  const RunResult run = site.run(
+      {"LOT-L1"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdOK\nexpect Cancel Scrap Successful !!\n");
+  ASSERT_TRUE(alarms->waitForFinished(60000));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(resultLines(run), std::vector<std::string>{"Result: PASS"}) << run.out << run.err;
+  const auto log = site.logLines();
+  EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{"230"});
+  const std::string description = lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Description=");
+  EXPECT_TRUE(contains(description, "terminating connection due to administrator command")) << description;
+  EXPECT_TRUE(contains(description, "was lost")) << description;
+  EXPECT_TRUE(contains(alarms->readAllStandardOutput().toStdString(), "|cmdOK_Click|230|"));
+  EXPECT_FALSE(grep(log, "connected again").empty());
+  std::string why;
+  EXPECT_EQ(scrappedLotState(site, "LOT-L1", why), LotState::FullyCancelled) << why;
 }
 
 // The server restarts after the first of three lots: the host waits for it and runs the others.

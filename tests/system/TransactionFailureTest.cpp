@@ -238,7 +238,8 @@ TEST(TransactionFailure, FailuresInsideTheTransactionAreAlarmedAndRolledBack) {
   };
   std::vector<Case> cases = {
       {"a trigger refuses the scrap update",
-       [](SystemSite& site) { site.failStatements("UPDATE", "MES_SCRAP", "scrap rows locked"); }, nullptr, "230"},
+       [](SystemSite& site) { site.failStatements("UPDATE", "MES_SCRAP", "scrap rows locked"); }, nullptr,
+       "230"},
       {"a constraint refuses the scrap update",
        [](SystemSite& site) {
          site.execute("CREATE UNIQUE INDEX IX_TEST_ONE_CANCEL ON MES_SCRAP (GROUPHISTKEY_CANCEL)");
@@ -257,13 +258,14 @@ TEST(TransactionFailure, FailuresInsideTheTransactionAreAlarmedAndRolledBack) {
   // Another workstation holds the lot's rows; the server's lock wait is shortened by the URI. (On
   // the embedded engine a lock is the whole file's, and the host's first write waits for it.)
   if (server)
-    cases.push_back({"another workstation holds the rows",
-                     [](SystemSite& site) {
-                       site.setEnv("MES_DATABASE", site.databaseSetting() + "&options=-c%20lock_timeout%3D1s");
-                       site.execute("BEGIN");
-                       site.execute("UPDATE MES_SCRAP SET MODIFYUSER = MODIFYUSER WHERE SCRAPLOTID = 'LOT-T1'");
-                     },
-                     [](SystemSite& site) { site.execute("ROLLBACK"); }, "230"});
+    cases.push_back(
+        {"another workstation holds the rows",
+         [](SystemSite& site) {
+           site.setEnv("MES_DATABASE", site.databaseSetting() + "&options=-c%20lock_timeout%3D1s");
+           site.execute("BEGIN");
+           site.execute("UPDATE MES_SCRAP SET MODIFYUSER = MODIFYUSER WHERE SCRAPLOTID = 'LOT-T1'");
+         },
+         [](SystemSite& site) { site.execute("ROLLBACK"); }, "230"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SystemSite site;
@@ -280,8 +282,9 @@ TEST(TransactionFailure, FailuresInsideTheTransactionAreAlarmedAndRolledBack) {
     EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{c.statement});
     const std::string number = lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number=");
     const std::string received = alarms->readAllStandardOutput().toStdString();
-    EXPECT_NE(received.find("APP_Exception||frmMain|cmdOK_Click|" + c.statement + "|OV_CancelScrap(WS01.1234)|"),
-              std::string::npos)
+    EXPECT_NE(
+        received.find("APP_Exception||frmMain|cmdOK_Click|" + c.statement + "|OV_CancelScrap(WS01.1234)|"),
+        std::string::npos)
         << received;
     EXPECT_NE(received.find("|" + number + "-"), std::string::npos) << received;
     const LotRecords after = lotRecords(site, "LOT-T1");

@@ -79,7 +79,8 @@ bool isPortList(std::string_view text) {
   return true;
 }
 
-std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::string_view rest, std::string& error) {
+std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::string_view rest,
+                                               std::string& error) {
   // rest follows "scheme://".
   DatabaseSetting setting;
   setting.engine = DatabaseSetting::Engine::Postgresql;
@@ -95,8 +96,9 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::stri
   if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
     const std::string_view userInfo = rest.substr(0, at);
     if (userInfo.find_first_of("/?#") != std::string_view::npos)
-      return fail("a \"/\", \"?\" or \"#\" in the user name or password must be percent-encoded "
-                  "(%2F, %3F, %23)");
+      return fail(
+          "a \"/\", \"?\" or \"#\" in the user name or password must be percent-encoded "
+          "(%2F, %3F, %23)");
     rest = rest.substr(at + 1);
     const auto colon = userInfo.find(':');
     if (!decode(userInfo.substr(0, colon), setting.user)) return fail("the user name is malformed");

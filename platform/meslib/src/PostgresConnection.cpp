@@ -3,9 +3,9 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -73,7 +73,8 @@ std::string numberedPlaceholders(const std::string& statement) {
     std::size_t end = i;  // the last character of a part copied whole
     if (c == '\'' || c == '"') {
       end = statement.find(c, i + 1);
-      while (end != std::string::npos && end + 1 < n && statement[end + 1] == c) end = statement.find(c, end + 2);
+      while (end != std::string::npos && end + 1 < n && statement[end + 1] == c)
+        end = statement.find(c, end + 2);
     } else if (c == '-' && i + 1 < n && statement[i + 1] == '-') {
       end = statement.find('\n', i);
     } else if (c == '/' && i + 1 < n && statement[i + 1] == '*') {
@@ -82,7 +83,8 @@ std::string numberedPlaceholders(const std::string& statement) {
     } else if (c == '$') {
       std::size_t j = i + 1;
       while (j < n && (std::isalnum(static_cast<unsigned char>(statement[j])) || statement[j] == '_')) ++j;
-      if (j < n && statement[j] == '$' && !(j > i + 1 && std::isdigit(static_cast<unsigned char>(statement[i + 1])))) {
+      if (j < n && statement[j] == '$' &&
+          !(j > i + 1 && std::isdigit(static_cast<unsigned char>(statement[i + 1])))) {
         const std::string tag = statement.substr(i, j - i + 1);
         end = statement.find(tag, j + 1);
         if (end != std::string::npos) end += tag.size() - 1;
@@ -199,8 +201,11 @@ void PostgresConnection::diagnostic(const std::string& text) const {
   appendDiagnostic(m_logFileName, text);
 }
 
-void PostgresConnection::notice(void* self, const char* message) {
-  static_cast<PostgresConnection*>(self)->diagnostic("server notice: " + oneLine(message));
+void PostgresConnection::notice(void* self, const PGresult* message) {
+  auto* connection = static_cast<PostgresConnection*>(self);
+  connection->diagnostic("server notice: " + oneLine(PQresultErrorMessage(message)));
+  // The server's reason for ending the connection, sent while it was idle: it is closing.
+  if (endsConnection(message)) connection->m_endedByServer = true;
 }
 
 bool PostgresConnection::open(const DatabaseSetting& setting, std::string& message, std::string& detail) {
@@ -232,7 +237,8 @@ bool PostgresConnection::open(const DatabaseSetting& setting, std::string& messa
   }
   if (m_conn) PQfinish(m_conn);
   m_conn = conn;
-  PQsetNoticeProcessor(m_conn, &PostgresConnection::notice, this);
+  PQsetNoticeReceiver(m_conn, &PostgresConnection::notice, this);
+  m_endedByServer = false;
   PQsetnonblocking(m_conn, 1);
   m_givenUp = false;
   return true;
@@ -257,8 +263,8 @@ void PostgresConnection::requireOpen(const char* operation, Report report) {
 }
 
 std::string PostgresConnection::settingsStatement() const {
-  std::string text = "SELECT set_config('statement_timeout', '" + std::to_string(m_statementTimeout.count()) +
-                     "ms', true)";
+  std::string text =
+      "SELECT set_config('statement_timeout', '" + std::to_string(m_statementTimeout.count()) + "ms', true)";
   if (!m_lockTimeoutGiven) text += std::string(", set_config('lock_timeout', '") + kLockTimeout + "', true)";
   return text;
 }
@@ -273,7 +279,7 @@ bool PostgresConnection::stillConnected() {
     if (!PQconsumeInput(m_conn)) return false;
     (void)PQisBusy(m_conn);
     while (PGnotify* notification = PQnotifies(m_conn)) PQfreemem(notification);
-    if (PQstatus(m_conn) != CONNECTION_OK) return false;
+    if (PQstatus(m_conn) != CONNECTION_OK || m_endedByServer) return false;
   }
   return true;
 }
@@ -287,21 +293,24 @@ void PostgresConnection::giveUp(const std::string& why) {
 
 void PostgresConnection::connectAgainIfLost(const char* operation) {
   if (stillConnected()) return;
-  const std::string why = m_givenUp || !m_conn ? m_lostBecause : oneLine(PQerrorMessage(m_conn));
+  std::string why = m_givenUp || !m_conn ? m_lostBecause : oneLine(PQerrorMessage(m_conn));
+  if (why.empty()) why = "the server ended it";
   if (m_conn) PQfinish(m_conn);
   m_conn = connect();
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
     const std::string cause = m_conn ? oneLine(PQerrorMessage(m_conn)) : std::string("out of memory");
     giveUp(cause);
-    const std::string text = "the site database " + m_shown + " cannot be reached: " + cause + " (SQLSTATE 08001)";
+    const std::string text =
+        "the site database " + m_shown + " cannot be reached: " + cause + " (SQLSTATE 08001)";
     diagnostic(std::string(operation) + " failed (" + std::to_string(sqlStateNumber("08001")) + "): " + text);
     com::raise(sqlStateNumber("08001"), text);
   }
-  PQsetNoticeProcessor(m_conn, &PostgresConnection::notice, this);
+  PQsetNoticeReceiver(m_conn, &PostgresConnection::notice, this);
+  m_endedByServer = false;
   PQsetnonblocking(m_conn, 1);
   m_givenUp = false;
-  diagnostic(std::string(operation) + ": the connection to the site database " + m_shown + " was lost (" + why +
-             "); connected again.");
+  diagnostic(std::string(operation) + ": the connection to the site database " + m_shown + " was lost (" +
+             why + "); connected again.");
 }
 
 PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::string>& commands,
@@ -330,8 +339,8 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || !PQenterPipelineMode(m_conn)) return lost();
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const bool withValues = i == main;
-    if (!PQsendQueryParams(m_conn, commands[i].c_str(), withValues ? static_cast<int>(bound.size()) : 0, nullptr,
-                           withValues ? bound.data() : nullptr, nullptr, nullptr, 0))
+    if (!PQsendQueryParams(m_conn, commands[i].c_str(), withValues ? static_cast<int>(bound.size()) : 0,
+                           nullptr, withValues ? bound.data() : nullptr, nullptr, nullptr, 0))
       return lost();
   }
   if (!PQpipelineSync(m_conn)) return lost();
@@ -343,8 +352,8 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
     for (;;) {
       int timeout = -1;
       if (bounded) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         timeout = static_cast<int>(left.count());
       }
@@ -406,11 +415,13 @@ void PostgresConnection::raise(const Outcome& outcome, const std::string& statem
   const std::int32_t number = sqlStateNumber(outcome.sqlState);
   std::string text = outcome.message;
   if (number >= 0) text += " (SQLSTATE " + outcome.sqlState + ")";
-  diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text + "; statement: " + statement);
+  diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
+             "; statement: " + statement);
   com::raise(number, text);
 }
 
-void PostgresConnection::raiseLost(const std::string& why, const char* operation, const std::string& statement) {
+void PostgresConnection::raiseLost(const std::string& why, const char* operation,
+                                   const std::string& statement) {
   const std::string state = "08006";
   const std::string text =
       why + "; the connection to the site database " + m_shown + " was lost (SQLSTATE " + state + ")";
@@ -423,7 +434,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
                                                  const char* operation) {
   requireOpen(operation, Report::Logged);
   if (m_transaction == Transaction::Lost)
-    raiseLost("the transaction was rolled back by the server when its connection ended", operation, statement);
+    raiseLost("the transaction was rolled back by the server when its connection ended", operation,
+              statement);
   const std::string converted = numberedPlaceholders(statement);
   faults::beforeStatement(statement);
   for (int attempt = 1;; ++attempt) {
@@ -436,7 +448,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         faults::afterStatement(m_connectionName, statement, inside);
         std::vector<std::string> names;
         std::vector<ado::Recordset::Row> rows;
-        if (const PGresult* result = outcome.rows.get(); result && PQresultStatus(result) == PGRES_TUPLES_OK) {
+        if (const PGresult* result = outcome.rows.get();
+            result && PQresultStatus(result) == PGRES_TUPLES_OK) {
           const int columns = PQnfields(result);
           const int count = PQntuples(result);
           for (int c = 0; c < columns; ++c) names.emplace_back(PQfname(result, c));
@@ -466,8 +479,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         raise(outcome, statement, operation);
       case Outcome::Kind::Lost:
         if (inside) m_transaction = Transaction::Lost;
-        raiseLost(outcome.message.empty() ? std::string("no connection to the server") : outcome.message, operation,
-                  statement);
+        raiseLost(outcome.message.empty() ? std::string("no connection to the server") : outcome.message,
+                  operation, statement);
       case Outcome::Kind::NoAnswer: {
         giveUp(kNoAnswer);
         if (inside) m_transaction = Transaction::Lost;
@@ -475,8 +488,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         const std::string text = "the site database " + m_shown + " gave no answer within " +
                                  std::to_string((m_statementTimeout + kAnswerMargin).count()) +
                                  " ms; the connection is closed (SQLSTATE " + state + ")";
-        diagnostic(std::string(operation) + " failed (" + std::to_string(sqlStateNumber(state)) + "): " + text +
-                   "; statement: " + statement);
+        diagnostic(std::string(operation) + " failed (" + std::to_string(sqlStateNumber(state)) +
+                   "): " + text + "; statement: " + statement);
         com::raise(sqlStateNumber(state), text);
       }
     }
@@ -546,12 +559,13 @@ void PostgresConnection::commit() {
       raise(outcome, "COMMIT", operation);
     case Outcome::Kind::Lost:
       m_transaction = Transaction::Lost;
-      raiseLost(outcome.message + "; whether the transaction was committed is not known", operation, "COMMIT");
+      raiseLost(outcome.message + "; whether the transaction was committed is not known", operation,
+                "COMMIT");
     case Outcome::Kind::NoAnswer:
       giveUp(kNoAnswer);
       m_transaction = Transaction::Lost;
-      raiseLost(std::string(kNoAnswer) + "; whether the transaction was committed is not known",
-                operation, "COMMIT");
+      raiseLost(std::string(kNoAnswer) + "; whether the transaction was committed is not known", operation,
+                "COMMIT");
   }
 }
 

@@ -95,7 +95,7 @@ class PostgresConnection final : public EngineConnection {
   [[noreturn]] void raiseLost(const std::string& why, const char* operation, const std::string& statement);
   void diagnostic(const std::string& text) const;
   std::string settingsStatement() const;
-  static void notice(void* self, const char* message);
+  static void notice(void* self, const pg_result* message);
 
   const std::string m_connectionName;
   const std::string& m_logFileName;
@@ -105,8 +105,9 @@ class PostgresConnection final : public EngineConnection {
   std::vector<std::string> m_values;
   std::string m_shown;
   bool m_lockTimeoutGiven = false;
-  bool m_givenUp = false;     // the connection was closed by this side
-  std::string m_lostBecause;  // and why
+  bool m_givenUp = false;        // the connection was closed by this side
+  std::string m_lostBecause;     // and why
+  bool m_endedByServer = false;  // the server said it ends the connection
   Transaction m_transaction = Transaction::None;
 };
 

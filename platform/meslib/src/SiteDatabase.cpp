@@ -49,9 +49,8 @@ bool SiteDatabase::Connect(std::string& message, bool /*showErrors*/) {
 
   auto refuseConnection = [&](std::string text, const std::string& detail = {}) {
     message = std::move(text);
-    diagnostic("Connect failed: " + message + (detail.empty() || message.find(detail) != std::string::npos
-                                                   ? ""
-                                                   : " (" + detail + ")"));
+    diagnostic("Connect failed: " + message +
+               (detail.empty() || message.find(detail) != std::string::npos ? "" : " (" + detail + ")"));
     return false;
   };
 
@@ -92,7 +91,8 @@ void SiteDatabase::refuse(const char* operation, const std::string& what, const 
   com::raise(com::failures::InvalidArgument, description);
 }
 
-com::Ref<ado::Recordset> SiteDatabase::OpenRecordset(const std::string& statement, const host::Values& values) {
+com::Ref<ado::Recordset> SiteDatabase::OpenRecordset(const std::string& statement,
+                                                     const host::Values& values) {
   if (const auto sequence = sql::nextValueSequence(statement)) return nextValue(*sequence);
   return connection("OpenRecordset").run(statement, values, "OpenRecordset");
 }
@@ -124,7 +124,8 @@ com::Ref<ado::Recordset> SiteDatabase::SelectRecords(const std::string& table, c
 }
 
 void SiteDatabase::UpdateRecords(const std::string& table, const host::Assignments& assignments,
-                                 const std::string& condition, const host::Values& values, std::int32_t option) {
+                                 const std::string& condition, const host::Values& values,
+                                 std::int32_t option) {
   constexpr const char* operation = "UpdateRecords";
   if (option != 1) refuse(operation, "the option", std::to_string(option));
   if (!sql::isIdentifier(table)) refuse(operation, "the table name", table);

@@ -27,9 +27,7 @@ class SqliteDialect {
   // Takes the write lock at once, so a transaction that reads before it writes never fails on a
   // snapshot that another connection has moved past; it waits for the lock up to the busy timeout.
   std::string beginStatement() const { return "BEGIN IMMEDIATE"; }
-  std::string serverTimeQuery() const {
-    return "SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')";
-  }
+  std::string serverTimeQuery() const { return "SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"; }
   // Increment and read in one statement: the write lock makes it atomic across connections.
   std::string nextValueStatement() const {
     return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE NAME = ? RETURNING LAST_VALUE";

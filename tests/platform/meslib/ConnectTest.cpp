@@ -148,3 +148,65 @@ TEST(MesDatabaseConnect, ConnectingAgainReplacesTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+std::int64_t backendOf(host::MesDatabase& db) {
+  return db.OpenRecordset("SELECT pg_backend_pid()")->Field(0).toInteger();
+}
+
+// The server ends a connection (an administrator, a restart): outside a transaction the next
+// statement runs on a new connection, saying so in the log; inside one the transaction's
+// statements fail until its rollback, and only the server time is read meanwhile, for the alarm.
+TEST(MesDatabaseServerConnection, ALostConnectionIsOpenedAgainOutsideATransactionOnly) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's connection";
+  SiteDatabaseFile file;
+  auto db = testing_support::connectTo(file);
+  auto admin = testing_support::connectTo(file);
+  auto terminate = [&](std::int64_t backend) {
+    admin->OpenRecordset("SELECT pg_terminate_backend(?)", {ado::Variant(backend)});
+    // The backend is gone once the server no longer lists it.
+    for (int polls = 0; polls < 100000; ++polls)
+      if (admin->OpenRecordset("SELECT count(*) FROM pg_stat_activity WHERE pid = ?", {ado::Variant(backend)})
+              ->Field(0)
+              .toInteger() == 0)
+        return;
+  };
+
+  const std::int64_t first = backendOf(*db);
+  terminate(first);
+  EXPECT_NE(backendOf(*db), first);
+  std::string log = testing_support::logOf(file);
+  EXPECT_NE(log.find("was lost"), std::string::npos) << log;
+  EXPECT_NE(log.find("connected again"), std::string::npos) << log;
+
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('lost with its transaction')", {}, 0);
+  terminate(backendOf(*db));
+  auto failure = testing_support::failureOf(
+      [&] { db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('never written')", {}, 0); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), 373254);  // 08006 in base 36
+  EXPECT_NE(
+      failure->description().find("the connection to the site database " + file.setting() + " was lost"),
+      std::string::npos)
+      << failure->description();
+  std::string time;
+  EXPECT_FALSE(db->GetServerTime(time).empty());
+  EXPECT_TRUE(testing_support::failureOf([&] { db->CommitTrans(); }));
+  db->RollbackTrans();
+  EXPECT_EQ(db->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON")->Field(0).toInteger(), 0);
+}
+
+// What the server says beside a statement's result goes to the log, as the library's own lines.
+TEST(MesDatabaseServerConnection, ServerNoticesGoToTheLog) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's notices";
+  SiteDatabaseFile file;
+  auto db = testing_support::connectTo(file);
+  db->ExecuteSql("DO $$ BEGIN RAISE NOTICE 'lot LOT-A001 looked at'; END $$", {}, 0);
+  const std::string log = testing_support::logOf(file);
+  EXPECT_NE(log.find("[3] MesDatabase: server notice: NOTICE: lot LOT-A001 looked at"), std::string::npos)
+      << log;
+}
+
+}  // namespace

@@ -16,30 +16,31 @@ ThrowawayPooler::ThrowawayPooler(const ThrowawayServer& server, int poolSize)
   const std::string dir = m_dir.path().toStdString();
   const std::string port = server.tcpPort() ? std::to_string(server.tcpPort()) : "5432";
   std::ofstream(dir + "/users.txt") << "\"mes_admin\" \"\"\n";
-  std::ofstream(dir + "/pgbouncer.ini")
-      << "[databases]\n"
-      << "* = host=" << server.socketFolder() << " port=" << port << "\n"
-      << "[pgbouncer]\n"
-      << "listen_addr = 127.0.0.1\n"
-      << "listen_port = " << m_port << "\n"
-      << "unix_socket_dir =\n"
-      << "auth_type = trust\n"
-      << "auth_file = " << dir << "/users.txt\n"
-      << "pool_mode = transaction\n"
-      << "default_pool_size = " << poolSize << "\n"
-      << "max_client_conn = 500\n"
-      << "query_wait_timeout = 120\n"
-      << "logfile = " << dir << "/pgbouncer.log\n";
+  std::ofstream(dir + "/pgbouncer.ini") << "[databases]\n"
+                                        << "* = host=" << server.socketFolder() << " port=" << port << "\n"
+                                        << "[pgbouncer]\n"
+                                        << "listen_addr = 127.0.0.1\n"
+                                        << "listen_port = " << m_port << "\n"
+                                        << "unix_socket_dir =\n"
+                                        << "auth_type = trust\n"
+                                        << "auth_file = " << dir << "/users.txt\n"
+                                        << "pool_mode = transaction\n"
+                                        << "default_pool_size = " << poolSize << "\n"
+                                        << "max_client_conn = 500\n"
+                                        << "query_wait_timeout = 120\n"
+                                        << "logfile = " << dir << "/pgbouncer.log\n";
   // The pooler refuses to run as root: as root it runs as the server's user.
   QStringList arguments{QString::fromStdString(dir + "/pgbouncer.ini")};
   QString program = QStringLiteral("pgbouncer");
   if (::getuid() == 0) {
     ::chmod(dir.c_str(), 0777);
-    arguments = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + arguments;
+    arguments = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                arguments;
     program = QStringLiteral("runuser");
   }
   m_process.start(program, arguments);
-  if (!m_process.waitForStarted()) throw std::runtime_error("pgbouncer cannot be started (install pgbouncer)");
+  if (!m_process.waitForStarted())
+    throw std::runtime_error("pgbouncer cannot be started (install pgbouncer)");
   // Ready once it answers a query.
   for (int attempt = 0;; ++attempt) {
     try {

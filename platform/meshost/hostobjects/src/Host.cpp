@@ -80,7 +80,8 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
     if (seconds > 0 && seconds <= 24 * 3600)
       meslib::setStatementTimeout(std::chrono::seconds(seconds));
     else
-      s.logError("host: [Host] StatementTimeout=" + timeout + " is not a number of seconds from 1 to 86400; " +
+      s.logError("host: [Host] StatementTimeout=" + timeout +
+                 " is not a number of seconds from 1 to 86400; " +
                  std::to_string(meslib::kDefaultStatementTimeout.count()) + " s apply");
   }
   if (!options.database.empty()) ::setenv("MES_DATABASE", options.database.c_str(), 1);

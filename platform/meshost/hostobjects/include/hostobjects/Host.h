@@ -11,9 +11,9 @@
 // to the database named by MES_DATABASE (or options.database, which then sets MES_DATABASE for the
 // whole process, so a rule's own connection reaches the same database) and binds the message bus
 // when [MessageBus] Endpoint names one. [Host] StatementTimeout (seconds, default 30) bounds every
-// statement of the process's database objects on a server (meslib::setStatementTimeout). A bus that cannot bind is logged once and left out: the
-// host runs without it (objects()->MessageBus() is nothing). With [MessageBus] SubscriberWaitMs
-// set, opening waits that long at most for a first subscriber.
+// statement of the process's database objects on a server (meslib::setStatementTimeout). A bus that cannot
+// bind is logged once and left out: the host runs without it (objects()->MessageBus() is nothing). With
+// [MessageBus] SubscriberWaitMs set, opening waits that long at most for a first subscriber.
 //
 // While a Host is open it serves the built-in classes host::ParmQueryProgId (the parameter query
 // over this host's store) and host::FwCommentProgId. The application object (QApplication) and
