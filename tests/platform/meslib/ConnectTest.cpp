@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ConnectedDatabase.h"
+#include "ThrowawayPooler.h"
+#include "ThrowawayServer.h"
 
 namespace {
 
@@ -207,6 +209,25 @@ TEST(MesDatabaseServerConnection, ServerNoticesGoToTheLog) {
   const std::string log = testing_support::logOf(file);
   EXPECT_NE(log.find("[3] MesDatabase: server notice: NOTICE: lot LOT-A001 looked at"), std::string::npos)
       << log;
+}
+
+// A pooler that gives up on a statement says why, and that reason is the failure's.
+TEST(MesDatabaseServerConnection, APoolersReasonIsTheFailuresReason) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's pooler";
+  testing_support::ThrowawayServer server;
+  server.runScript("postgres", "CREATE DATABASE site;\n");
+  testing_support::ThrowawayPooler pooler(server, 1, 1);
+  ::setenv("MES_DATABASE", pooler.uri("site").c_str(), 1);
+  auto holder = meslib::createMesDatabase();
+  auto waiting = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(holder->Connect(message, false)) << message;
+  ASSERT_TRUE(waiting->Connect(message, false)) << message;
+  holder->BeginTrans();  // holds the pool's one server connection
+  const auto failure = testing_support::failureOf([&] { waiting->OpenRecordset("SELECT 1"); });
+  holder->RollbackTrans();
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->description().find("query_wait_timeout"), std::string::npos) << failure->description();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace testing_support {
 
-ThrowawayPooler::ThrowawayPooler(const ThrowawayServer& server, int poolSize)
+ThrowawayPooler::ThrowawayPooler(const ThrowawayServer& server, int poolSize, int queryWaitSeconds)
     : m_port(ThrowawayServer::freeLoopbackPort()) {
   if (!m_dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
   const std::string dir = m_dir.path().toStdString();
@@ -27,7 +27,7 @@ ThrowawayPooler::ThrowawayPooler(const ThrowawayServer& server, int poolSize)
                                         << "pool_mode = transaction\n"
                                         << "default_pool_size = " << poolSize << "\n"
                                         << "max_client_conn = 500\n"
-                                        << "query_wait_timeout = 120\n"
+                                        << "query_wait_timeout = " << queryWaitSeconds << "\n"
                                         << "logfile = " << dir << "/pgbouncer.log\n";
   // The pooler refuses to run as root: as root it runs as the server's user.
   QStringList arguments{QString::fromStdString(dir + "/pgbouncer.ini")};

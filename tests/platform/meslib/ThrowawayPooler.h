@@ -16,7 +16,8 @@ namespace testing_support {
 class ThrowawayPooler {
  public:
   // poolSize: server connections per database and user; clients beyond them wait their turn.
-  ThrowawayPooler(const ThrowawayServer& server, int poolSize);
+  // queryWaitSeconds: how long a client waits for a server connection before the pooler gives up.
+  ThrowawayPooler(const ThrowawayServer& server, int poolSize, int queryWaitSeconds = 120);
   ~ThrowawayPooler();
   ThrowawayPooler(const ThrowawayPooler&) = delete;
   ThrowawayPooler& operator=(const ThrowawayPooler&) = delete;
