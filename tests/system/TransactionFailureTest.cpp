@@ -24,6 +24,15 @@ const std::string TwoFailedPressesThenCancel =
     "click cmdOK\n"
     "click cmdCancel\n";
 
+// A deferred constraint that the scrap update breaks: the commit of statement 240 is refused.
+void refuseTheCommit(SystemSite& site) {
+  site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
+  site.execute(
+      "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
+      "DEFERRED)");
+  site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
+}
+
 struct FailureRow {
   const char* name;
   const char* lot;
@@ -100,13 +109,7 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        "N"},
       {"commit refused by a deferred constraint",
        "LOT-A001",
-       [](SystemSite& site) {
-         site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
-         site.execute(
-             "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
-             "DEFERRED)");
-         site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
-       },
+       refuseTheCommit,
        {"240", "240"},
        2,
        2,
@@ -245,15 +248,7 @@ TEST(TransactionFailure, FailuresInsideTheTransactionAreAlarmedAndRolledBack) {
          site.execute("CREATE UNIQUE INDEX IX_TEST_ONE_CANCEL ON MES_SCRAP (GROUPHISTKEY_CANCEL)");
        },
        nullptr, "230"},
-      {"a deferred constraint refuses the commit",
-       [](SystemSite& site) {
-         site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
-         site.execute(
-             "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
-             "DEFERRED)");
-         site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
-       },
-       nullptr, "240"},
+      {"a deferred constraint refuses the commit", refuseTheCommit, nullptr, "240"},
   };
   // Another workstation holds the lot's rows; the server's lock wait is shortened by the URI. (On
   // the embedded engine a lock is the whole file's, and the host's first write waits for it.)
