@@ -466,7 +466,7 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
       case Outcome::Kind::Failed:
         if (inside) {
           // The statement fails alone: the transaction goes back to where it stood before it.
-          const Outcome back = exchange({kBackToSavepoint}, 0, {});
+          const Outcome back = exchange({kBackToSavepoint, kRelease}, 0, {});
           if (back.kind == Outcome::Kind::NoAnswer) giveUp(kNoAnswer);
           if (back.kind != Outcome::Kind::Done) m_transaction = Transaction::Lost;
         } else if (isConflict(outcome.sqlState) && attempt < kConflictAttempts) {

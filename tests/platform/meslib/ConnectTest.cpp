@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -228,6 +230,29 @@ TEST(MesDatabaseServerConnection, APoolersReasonIsTheFailuresReason) {
   holder->RollbackTrans();
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->description().find("query_wait_timeout"), std::string::npos) << failure->description();
+}
+
+}  // namespace
+
+namespace {
+
+// Another process holds the file's lock and does not let go: the message names the engine's
+// reason, after the busy timeout.
+TEST(MesDatabaseConnect, AFileLockedByAnotherProcessSaysSo) {
+  if (SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "the embedded engine's file lock";
+  SiteDatabaseFile file;
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.path().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  file.use();
+  auto db = meslib::createMesDatabase();
+  db->SetLogFileName(file.logPath());
+  std::string message;
+  EXPECT_FALSE(db->Connect(message, true));
+  sqlite3_close(holder);
+  EXPECT_NE(message.find("cannot be read: database is locked"), std::string::npos) << message;
 }
 
 }  // namespace
