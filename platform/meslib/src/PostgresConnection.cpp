@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -187,6 +189,45 @@ struct PostgresConnection::Outcome {
   Result rows{nullptr, &PQclear};
 };
 
+// One connection to the server, lent to one database object at a time.
+struct PostgresConnection::Link {
+  PGconn* conn = nullptr;
+  bool endedByServer = false;                // the server said that it ends the connection
+  const PostgresConnection* user = nullptr;  // whose log its notices go to
+  ~Link() {
+    if (conn) PQfinish(conn);  // an open transaction is rolled back by the server
+  }
+};
+
+// The idle connections to one setting, shared by the database objects of the process that
+// connected with it.
+struct PostgresConnection::Links {
+  std::mutex lock;
+  std::vector<std::unique_ptr<Link>> idle;
+};
+
+namespace {
+
+// Idle connections kept per setting: one for the host and the rule in turn, one more for a
+// transaction of one beside the other's statements.
+constexpr std::size_t kIdleKept = 2;
+
+}  // namespace
+
+std::shared_ptr<PostgresConnection::Links> PostgresConnection::linksFor(const std::string& setting) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<Links>> known;
+  const std::lock_guard guard(lock);
+  std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<Links>& slot = known[setting];
+  std::shared_ptr<Links> links = slot.lock();
+  if (!links) {
+    links = std::make_shared<Links>();
+    slot = links;
+  }
+  return links;
+}
+
 PostgresConnection::PostgresConnection(std::string connectionName, const std::string& logFileName,
                                        std::chrono::milliseconds statementTimeout)
     : m_connectionName(std::move(connectionName)),
@@ -194,18 +235,20 @@ PostgresConnection::PostgresConnection(std::string connectionName, const std::st
       m_statementTimeout(statementTimeout) {}
 
 PostgresConnection::~PostgresConnection() {
-  if (m_conn) PQfinish(m_conn);  // an open transaction is rolled back by the server
+  // A connection held in a transaction is closed with it; one that is idle goes back.
+  if (m_transaction == Transaction::None) release();
+  m_link.reset();
 }
 
 void PostgresConnection::diagnostic(const std::string& text) const {
   appendDiagnostic(m_logFileName, text);
 }
 
-void PostgresConnection::notice(void* self, const PGresult* message) {
-  auto* connection = static_cast<PostgresConnection*>(self);
-  connection->diagnostic("server notice: " + oneLine(PQresultErrorMessage(message)));
+void PostgresConnection::notice(void* link, const PGresult* message) {
+  auto* to = static_cast<Link*>(link);
+  if (to->user) to->user->diagnostic("server notice: " + oneLine(PQresultErrorMessage(message)));
   // The server's reason for ending the connection, sent while it was idle: it is closing.
-  if (endsConnection(message)) connection->m_endedByServer = true;
+  if (endsConnection(message)) to->endedByServer = true;
 }
 
 bool PostgresConnection::open(const DatabaseSetting& setting, std::string& message, std::string& detail) {
@@ -228,23 +271,23 @@ bool PostgresConnection::open(const DatabaseSetting& setting, std::string& messa
   const std::optional<std::string> options = setting.option("options");
   m_lockTimeoutGiven = options && options->find("lock_timeout") != std::string::npos;
 
-  PGconn* conn = connect();
-  if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    detail = conn ? oneLine(PQerrorMessage(conn)) : std::string("out of memory");
+  // An idle connection of another object to the same setting serves this one as well.
+  m_link.reset();
+  m_links = linksFor(setting.text);
+  m_link = takeIdle(nullptr);
+  if (!m_link) m_link = newLink(detail);
+  if (!m_link) {
     message = "The site database " + m_shown + " cannot be opened: " + detail;
-    if (conn) PQfinish(conn);
+    m_links.reset();
+    m_keywords.clear();
     return false;
   }
-  if (m_conn) PQfinish(m_conn);
-  m_conn = conn;
-  PQsetNoticeReceiver(m_conn, &PostgresConnection::notice, this);
-  m_endedByServer = false;
-  PQsetnonblocking(m_conn, 1);
-  m_givenUp = false;
+  detail.clear();
+  release();
   return true;
 }
 
-PGconn* PostgresConnection::connect() const {
+std::unique_ptr<PostgresConnection::Link> PostgresConnection::newLink(std::string& cause) const {
   std::vector<const char*> keywords, values;
   for (std::size_t i = 0; i < m_keywords.size(); ++i) {
     keywords.push_back(m_keywords[i].c_str());
@@ -252,7 +295,47 @@ PGconn* PostgresConnection::connect() const {
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  return PQconnectdbParams(keywords.data(), values.data(), 1);
+  auto link = std::make_unique<Link>();
+  link->conn = PQconnectdbParams(keywords.data(), values.data(), 1);
+  if (!link->conn || PQstatus(link->conn) != CONNECTION_OK) {
+    cause = link->conn ? oneLine(PQerrorMessage(link->conn)) : std::string("out of memory");
+    return nullptr;
+  }
+  link->user = this;
+  PQsetNoticeReceiver(link->conn, &PostgresConnection::notice, link.get());
+  PQsetnonblocking(link->conn, 1);
+  return link;
+}
+
+std::unique_ptr<PostgresConnection::Link> PostgresConnection::takeIdle(std::string* lostBecause) {
+  for (;;) {
+    std::unique_ptr<Link> link;
+    {
+      const std::lock_guard guard(m_links->lock);
+      if (m_links->idle.empty()) return nullptr;
+      link = std::move(m_links->idle.back());
+      m_links->idle.pop_back();
+    }
+    link->user = this;
+    if (stillConnected(*link)) return link;
+    if (lostBecause) {
+      *lostBecause = oneLine(PQerrorMessage(link->conn));
+      if (lostBecause->empty()) *lostBecause = "the server ended it";
+    }
+  }
+}
+
+void PostgresConnection::release() {
+  if (!m_link || m_transaction != Transaction::None || !m_links) return;
+  PGconn* conn = m_link->conn;
+  if (PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF &&
+      PQtransactionStatus(conn) != PQTRANS_IDLE)
+    return;  // a transaction the caller began with a statement of its own: it stays with this object
+  std::unique_ptr<Link> link = std::move(m_link);
+  if (PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF) return;
+  link->user = nullptr;
+  const std::lock_guard guard(m_links->lock);
+  if (m_links->idle.size() < kIdleKept) m_links->idle.push_back(std::move(link));
 }
 
 void PostgresConnection::requireOpen(const char* operation, Report report) {
@@ -269,53 +352,61 @@ std::string PostgresConnection::settingsStatement() const {
   return text;
 }
 
-bool PostgresConnection::stillConnected() {
-  if (!m_conn || m_givenUp || PQstatus(m_conn) != CONNECTION_OK) return false;
+bool PostgresConnection::stillConnected(Link& link) {
+  PGconn* conn = link.conn;
+  if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
   // Anything the server sent while the connection was idle is a notice or its last word before
   // it closed the connection (a shutdown, a terminated backend): read it, and the end with it.
   for (int reads = 0; reads < 8; ++reads) {
-    pollfd ready{PQsocket(m_conn), POLLIN, 0};
+    pollfd ready{PQsocket(conn), POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0) return true;
-    if (!PQconsumeInput(m_conn)) return false;
-    (void)PQisBusy(m_conn);
-    while (PGnotify* notification = PQnotifies(m_conn)) PQfreemem(notification);
-    if (PQstatus(m_conn) != CONNECTION_OK || m_endedByServer) return false;
+    if (!PQconsumeInput(conn)) return false;
+    (void)PQisBusy(conn);
+    while (PGnotify* notification = PQnotifies(conn)) PQfreemem(notification);
+    if (PQstatus(conn) != CONNECTION_OK || link.endedByServer) return false;
   }
   return true;
 }
 
 void PostgresConnection::giveUp(const std::string& why) {
-  if (m_conn) PQfinish(m_conn);
-  m_conn = nullptr;
+  m_link.reset();
   m_givenUp = true;
   m_lostBecause = why;
 }
 
-void PostgresConnection::connectAgainIfLost(const char* operation) {
-  if (stillConnected()) return;
-  std::string why = m_givenUp || !m_conn ? m_lostBecause : oneLine(PQerrorMessage(m_conn));
-  if (why.empty()) why = "the server ended it";
-  if (m_conn) PQfinish(m_conn);
-  m_conn = connect();
-  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-    const std::string cause = m_conn ? oneLine(PQerrorMessage(m_conn)) : std::string("out of memory");
-    giveUp(cause);
-    const std::string text =
-        "the site database " + m_shown + " cannot be reached: " + cause + " (SQLSTATE 08001)";
-    diagnostic(std::string(operation) + " failed (" + std::to_string(sqlStateNumber("08001")) + "): " + text);
-    com::raise(sqlStateNumber("08001"), text);
+void PostgresConnection::lease(const char* operation) {
+  std::string why;
+  if (m_link) {
+    if (stillConnected(*m_link)) return;
+    why = oneLine(PQerrorMessage(m_link->conn));
+    if (why.empty()) why = "the server ended it";
+    m_link.reset();
+  } else if (m_givenUp) {
+    why = m_lostBecause;
   }
-  PQsetNoticeReceiver(m_conn, &PostgresConnection::notice, this);
-  m_endedByServer = false;
-  PQsetnonblocking(m_conn, 1);
+  m_link = takeIdle(&why);
+  if (!m_link) {
+    std::string cause;
+    m_link = newLink(cause);
+    if (!m_link) {
+      giveUp(cause);
+      const std::string text =
+          "the site database " + m_shown + " cannot be reached: " + cause + " (SQLSTATE 08001)";
+      diagnostic(std::string(operation) + " failed (" + std::to_string(sqlStateNumber("08001")) +
+                 "): " + text);
+      com::raise(sqlStateNumber("08001"), text);
+    }
+  }
   m_givenUp = false;
-  diagnostic(std::string(operation) + ": the connection to the site database " + m_shown + " was lost (" +
-             why + "); connected again.");
+  if (!why.empty())
+    diagnostic(std::string(operation) + ": the connection to the site database " + m_shown + " was lost (" +
+               why + "); connected again.");
 }
 
 PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::string>& commands,
                                                          std::size_t main, const host::Values& values) {
   Outcome out;
+  PGconn* const conn = m_link ? m_link->conn : nullptr;
   std::vector<std::string> texts(values.size());
   std::vector<const char*> bound(values.size(), nullptr);
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -330,20 +421,20 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
   }
   auto lost = [&]() {
     out.kind = Outcome::Kind::Lost;
-    if (out.message.empty()) out.message = oneLine(PQerrorMessage(m_conn));
+    if (out.message.empty()) out.message = oneLine(PQerrorMessage(conn));
     if (out.message.empty()) out.message = "no connection to the server";
     // Whatever is left of a connection lost part way through an exchange is of no further use.
-    if (m_conn && PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) giveUp(out.message);
+    if (conn && PQpipelineStatus(conn) != PQ_PIPELINE_OFF) giveUp(out.message);
     return std::move(out);
   };
-  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || !PQenterPipelineMode(m_conn)) return lost();
+  if (!conn || PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return lost();
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const bool withValues = i == main;
-    if (!PQsendQueryParams(m_conn, commands[i].c_str(), withValues ? static_cast<int>(bound.size()) : 0,
+    if (!PQsendQueryParams(conn, commands[i].c_str(), withValues ? static_cast<int>(bound.size()) : 0,
                            nullptr, withValues ? bound.data() : nullptr, nullptr, nullptr, 0))
       return lost();
   }
-  if (!PQpipelineSync(m_conn)) return lost();
+  if (!PQpipelineSync(conn)) return lost();
 
   const bool bounded = m_statementTimeout.count() > 0;
   const auto deadline = std::chrono::steady_clock::now() + m_statementTimeout + kAnswerMargin;
@@ -357,7 +448,7 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
         if (left.count() <= 0) return false;
         timeout = static_cast<int>(left.count());
       }
-      pollfd ready{PQsocket(m_conn), events, 0};
+      pollfd ready{PQsocket(conn), events, 0};
       const int n = ::poll(&ready, 1, timeout);
       if (n > 0) return true;
       if (n == 0) return false;
@@ -365,29 +456,29 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
     }
   };
   for (;;) {
-    const int flushed = PQflush(m_conn);
+    const int flushed = PQflush(conn);
     if (flushed == 0) break;
     if (flushed < 0) return lost();
     if (!wait(POLLIN | POLLOUT)) {
       out.kind = Outcome::Kind::NoAnswer;
       return out;
     }
-    if (!PQconsumeInput(m_conn)) return lost();
+    if (!PQconsumeInput(conn)) return lost();
   }
   std::size_t index = 0;
   bool failed = false;
   for (;;) {
-    while (PQisBusy(m_conn)) {
+    while (PQisBusy(conn)) {
       if (!wait(POLLIN)) {
         out.kind = Outcome::Kind::NoAnswer;
         return out;
       }
-      if (!PQconsumeInput(m_conn)) return lost();
+      if (!PQconsumeInput(conn)) return lost();
     }
-    Result result(PQgetResult(m_conn), &PQclear);
+    Result result(PQgetResult(conn), &PQclear);
     if (!result) {
       ++index;  // the end of one command's results
-      if (PQstatus(m_conn) != CONNECTION_OK) return lost();
+      if (PQstatus(conn) != CONNECTION_OK) return lost();
       continue;
     }
     const ExecStatusType status = PQresultStatus(result.get());
@@ -401,12 +492,12 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
         out.message = primary ? oneLine(primary) : oneLine(PQresultErrorMessage(result.get()));
         if (out.message.empty()) out.message = "unknown database error";
       }
-      if (PQstatus(m_conn) != CONNECTION_OK || endsConnection(result.get())) return lost();
+      if (PQstatus(conn) != CONNECTION_OK || endsConnection(result.get())) return lost();
     } else if (index == main && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)) {
       out.rows = std::move(result);
     }
   }
-  if (!PQexitPipelineMode(m_conn)) return lost();  // the server answered out of turn
+  if (!PQexitPipelineMode(conn)) return lost();  // the server answered out of turn
   if (failed) out.kind = Outcome::Kind::Failed;
   return out;
 }
@@ -440,7 +531,15 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
   faults::beforeStatement(statement);
   for (int attempt = 1;; ++attempt) {
     const bool inside = m_transaction == Transaction::Open;
-    if (!inside) connectAgainIfLost(operation);
+    if (!inside) lease(operation);
+    // Outside a transaction the connection goes back once the statement is done.
+    const struct GiveBack {
+      PostgresConnection& connection;
+      bool due;
+      ~GiveBack() {
+        if (due) connection.release();
+      }
+    } giveBack{*this, !inside};
     Outcome outcome = inside ? exchange({kSavepoint, converted, kRelease}, 1, values)
                              : exchange({settingsStatement(), converted}, 1, values);
     switch (outcome.kind) {
@@ -467,8 +566,10 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         if (inside) {
           // The statement fails alone: the transaction goes back to where it stood before it.
           const Outcome back = exchange({kBackToSavepoint, kRelease}, 0, {});
-          if (back.kind == Outcome::Kind::NoAnswer) giveUp(kNoAnswer);
-          if (back.kind != Outcome::Kind::Done) m_transaction = Transaction::Lost;
+          if (back.kind != Outcome::Kind::Done) {
+            giveUp(back.kind == Outcome::Kind::NoAnswer ? std::string(kNoAnswer) : back.message);
+            m_transaction = Transaction::Lost;
+          }
         } else if (isConflict(outcome.sqlState) && attempt < kConflictAttempts) {
           // Outside a transaction the statement is all there is to repeat.
           diagnostic(std::string(operation) + ": run again after a conflict with another connection (" +
@@ -478,7 +579,10 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         }
         raise(outcome, statement, operation);
       case Outcome::Kind::Lost:
-        if (inside) m_transaction = Transaction::Lost;
+        if (inside) {
+          giveUp(outcome.message);
+          m_transaction = Transaction::Lost;
+        }
         raiseLost(outcome.message.empty() ? std::string("no connection to the server") : outcome.message,
                   operation, statement);
       case Outcome::Kind::NoAnswer: {
@@ -517,11 +621,11 @@ void PostgresConnection::begin() {
   if (m_transaction == Transaction::Open)
     raise({Outcome::Kind::Failed, "25001", "there is already a transaction in progress"}, kBegin, operation);
   m_transaction = Transaction::None;  // a lost one is over
-  connectAgainIfLost(operation);
+  lease(operation);
   faults::beforeStatement(kBegin);
   Outcome outcome = exchange({kBegin, settingsStatement()}, 0, {});
   if (outcome.kind == Outcome::Kind::Done) {
-    m_transaction = Transaction::Open;
+    m_transaction = Transaction::Open;  // the connection stays with this object until the end
     faults::afterStatement(m_connectionName, kBegin, false);
     return;
   }
@@ -530,8 +634,12 @@ void PostgresConnection::begin() {
     outcome.kind = Outcome::Kind::Lost;
     outcome.message = kNoAnswer;
   }
-  if (outcome.kind == Outcome::Kind::Lost) raiseLost(outcome.message, operation, kBegin);
-  if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) (void)exchange({"ROLLBACK"}, 0, {});
+  if (outcome.kind == Outcome::Kind::Lost) {
+    release();
+    raiseLost(outcome.message, operation, kBegin);
+  }
+  if (m_link && PQtransactionStatus(m_link->conn) != PQTRANS_IDLE) (void)exchange({"ROLLBACK"}, 0, {});
+  release();
   raise(outcome, kBegin, operation);
 }
 
@@ -548,16 +656,19 @@ void PostgresConnection::commit() {
     case Outcome::Kind::Done:
       m_transaction = Transaction::None;
       faults::afterStatement(m_connectionName, "COMMIT", true);
+      release();
       return;
     case Outcome::Kind::Failed:
       // The server has ended the transaction: the caller's rollback finds nothing left to undo,
       // and what follows (the alarm's server time) runs outside it.
-      if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+      if (m_link && PQtransactionStatus(m_link->conn) == PQTRANS_IDLE) {
         m_transaction = Transaction::None;
         faults::transactionRolledBack(m_connectionName);
+        release();
       }
       raise(outcome, "COMMIT", operation);
     case Outcome::Kind::Lost:
+      giveUp(outcome.message);
       m_transaction = Transaction::Lost;
       raiseLost(outcome.message + "; whether the transaction was committed is not known", operation,
                 "COMMIT");
@@ -575,13 +686,16 @@ void PostgresConnection::rollback() {
   m_transaction = Transaction::None;
   faults::transactionRolledBack(m_connectionName);
   // A connection that ended took its transaction with it; a failed commit has ended it too.
-  if (!lost && m_conn && PQstatus(m_conn) == CONNECTION_OK) {
-    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) return;
+  if (!lost && m_link && PQstatus(m_link->conn) == CONNECTION_OK) {
+    if (PQtransactionStatus(m_link->conn) == PQTRANS_IDLE) return release();
     Outcome outcome = exchange({"ROLLBACK"}, 0, {});
-    if (outcome.kind == Outcome::Kind::Done) return;
-    if (outcome.kind == Outcome::Kind::Failed) raise(outcome, "ROLLBACK", "RollbackTrans");
-    if (outcome.kind == Outcome::Kind::NoAnswer) giveUp(kNoAnswer);
+    if (outcome.kind == Outcome::Kind::Done) return release();
+    if (outcome.kind == Outcome::Kind::Failed) {
+      release();
+      raise(outcome, "ROLLBACK", "RollbackTrans");
+    }
   }
+  m_link.reset();
   diagnostic("RollbackTrans: the transaction had already been ended by the database.");
 }
 

@@ -15,6 +15,12 @@
 //   rolled back to when it fails: a failed statement fails alone, and the transaction goes on to
 //   its caller's commit or rollback (as on the embedded engine).
 //
+// Objects connected with the same setting share the connections that are idle: a statement outside
+// a transaction takes one for its run and gives it back, a transaction keeps one until its end. So
+// the host and the rule, on one thread, run on one connection to the server unless their
+// transactions overlap; at most two idle connections are kept per setting, closed with the last
+// object.
+//
 // The client waits for an answer at most the statement timeout and half a second more (a server
 // whose backend is stopped never ends the statement itself); then the statement fails, the
 // connection is closed, and the next statement opens a new one. A connection found lost is
@@ -34,6 +40,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,34 +87,41 @@ class PostgresConnection final : public EngineConnection {
  private:
   enum class Transaction { None, Open, Lost };
   struct Outcome;
+  struct Link;
+  struct Links;
+  static std::shared_ptr<Links> linksFor(const std::string& setting);
 
   // Sends the commands in one pipeline and reads their results; the one at index main is the
   // caller's statement (values bound), the others have none.
   Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values);
-  // Outside a transaction: a connection that the server closed, or that was given up, is opened
-  // again. Raises when that fails.
-  void connectAgainIfLost(const char* operation);
-  bool stillConnected();
-  pg_conn* connect() const;
+  // Takes a connection for a statement or a transaction: the one it holds, else an idle one of
+  // the setting's, else a new one. A connection that the server closed is replaced (saying so in
+  // the log). Raises when no connection can be had.
+  void lease(const char* operation);
+  // Outside a transaction: gives the connection back to the setting's idle ones.
+  void release();
+  std::unique_ptr<Link> takeIdle(std::string* lostBecause);
+  std::unique_ptr<Link> newLink(std::string& cause) const;
+  static bool stillConnected(Link& link);
   // Closes the connection at once; the next statement outside a transaction opens a new one.
   void giveUp(const std::string& why);
   [[noreturn]] void raise(const Outcome& outcome, const std::string& statement, const char* operation);
   [[noreturn]] void raiseLost(const std::string& why, const char* operation, const std::string& statement);
   void diagnostic(const std::string& text) const;
   std::string settingsStatement() const;
-  static void notice(void* self, const pg_result* message);
+  static void notice(void* link, const pg_result* message);
 
   const std::string m_connectionName;
   const std::string& m_logFileName;
   const std::chrono::milliseconds m_statementTimeout;
-  pg_conn* m_conn = nullptr;
+  std::shared_ptr<Links> m_links;  // the idle connections of every object with this setting
+  std::unique_ptr<Link> m_link;    // the one held for a statement or a transaction
   std::vector<std::string> m_keywords;
   std::vector<std::string> m_values;
   std::string m_shown;
   bool m_lockTimeoutGiven = false;
-  bool m_givenUp = false;        // the connection was closed by this side
-  std::string m_lostBecause;     // and why
-  bool m_endedByServer = false;  // the server said it ends the connection
+  bool m_givenUp = false;     // the connection was closed by this side
+  std::string m_lostBecause;  // and why
   Transaction m_transaction = Transaction::None;
 };
 

@@ -125,7 +125,9 @@ TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
   EXPECT_NO_THROW(db->RollbackTrans());
 }
 
-TEST(MesDatabaseConnect, EachObjectHasItsOwnConnection) {
+// On a server, objects with one setting share the connections that are idle; a transaction keeps
+// its own.
+TEST(MesDatabaseConnect, EachObjectsTransactionIsItsOwn) {
   SiteDatabaseFile file;
   auto first = testing_support::connectTo(file);
   {
@@ -166,7 +168,11 @@ TEST(MesDatabaseServerConnection, ALostConnectionIsOpenedAgainOutsideATransactio
   if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's connection";
   SiteDatabaseFile file;
   auto db = testing_support::connectTo(file);
-  auto admin = testing_support::connectTo(file);
+  // Another setting: the administrator's connections are never the object's.
+  ::setenv("MES_DATABASE", (file.setting() + "&application_name=admin").c_str(), 1);
+  auto admin = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(admin->Connect(message, false)) << message;
   auto terminate = [&](std::int64_t backend) {
     admin->OpenRecordset("SELECT pg_terminate_backend(?)", {ado::Variant(backend)});
     // The backend is gone once the server no longer lists it.
