@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # private libraries in lib/ov-cancelscrap, which no linker cache should hold.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(MES_RUNTIME_DEPENDS
-  "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+  "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
 file(READ ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake package_depends)
 string(CONFIGURE "${package_depends}" package_depends @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake CONTENT "${package_depends}")

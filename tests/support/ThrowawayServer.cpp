@@ -1,5 +1,10 @@
 #include "ThrowawayServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStringList>
 
@@ -29,10 +34,43 @@ std::string runServerScript(const QStringList& arguments) {
 
 }  // namespace
 
-ThrowawayServer::ThrowawayServer() {
+ThrowawayServer::ThrowawayServer(int tcpPort) : m_port(tcpPort) {
   if (!m_dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
-  runServerScript({QStringLiteral("start"), m_dir.path()});
+  QStringList arguments{QStringLiteral("start"), m_dir.path()};
+  if (m_port) arguments << QString::number(m_port);
+  runServerScript(arguments);
   m_running = true;
+}
+
+ThrowawayServer::ThrowawayServer(const ThrowawayServer& primary, int tcpPort) : m_port(tcpPort) {
+  if (!m_dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
+  QStringList arguments{QStringLiteral("standby"), m_dir.path(), primary.m_dir.path()};
+  if (m_port) arguments << QString::number(m_port);
+  runServerScript(arguments);
+  m_running = true;
+}
+
+int ThrowawayServer::freeLoopbackPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (s >= 0) ::close(s);
+    throw std::runtime_error("no loopback port");
+  }
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+std::string ThrowawayServer::tcpAddress() const {
+  return "127.0.0.1:" + std::to_string(m_port);
+}
+
+void ThrowawayServer::promote() {
+  runServerScript({QStringLiteral("promote"), m_dir.path()});
 }
 
 ThrowawayServer::~ThrowawayServer() {
@@ -48,7 +86,8 @@ std::string ThrowawayServer::socketFolder() const {
 }
 
 std::string ThrowawayServer::uri(const std::string& database) const {
-  return "postgresql://mes_admin@/" + database + "?host=" + socketFolder();
+  const std::string port = m_port ? ":" + std::to_string(m_port) : std::string();
+  return "postgresql://mes_admin@" + port + "/" + database + "?host=" + socketFolder();
 }
 
 void ThrowawayServer::runScript(const std::string& database, const std::string& script) const {

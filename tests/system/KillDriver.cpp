@@ -82,9 +82,9 @@ std::string KillFigures::text() const {
 
 KillDriver::KillDriver(SystemSite& site, std::uint32_t seed) : m_site(site), m_seed(seed) {}
 
-KillDriver::LotState KillDriver::lotState(const std::string& lotId, SystemSite::ScrapRows rows,
-                                          std::string& why) {
-  const LotRecords r = lotRecords(m_site, lotId);
+LotState scrappedLotState(SystemSite& site, const std::string& lotId, std::string& why,
+                          SystemSite::ScrapRows rows) {
+  const LotRecords r = lotRecords(site, lotId);
   std::ostringstream o;
   const std::size_t expectedRows = rows == SystemSite::ScrapRows::ActiveAndOneCancelledEarlier ? 3
                                    : rows == SystemSite::ScrapRows::None                       ? 0
@@ -105,7 +105,7 @@ KillDriver::LotState KillDriver::lotState(const std::string& lotId, SystemSite::
   // Lot_Scrap change the host tied to its history record.
   std::string key = active.empty() ? "" : active[0].cancelKey;
   if (active.empty()) {
-    const auto tied = m_site.query(
+    const auto tied = site.query(
         "SELECT w.GROUPHISTKEY FROM FW_ATTRIBUTE_HISTORY a JOIN FW_WIP_HISTORY w ON w.HISTORY_ID = "
         "a.HISTORY_ID "
         "WHERE a.LOTID = ? AND a.NAME = 'Lot_Scrap' AND a.NEW_VALUE = 'N' ORDER BY a.ID",
@@ -115,7 +115,7 @@ KillDriver::LotState KillDriver::lotState(const std::string& lotId, SystemSite::
   bool history = false;
   for (const WipRow& w : r.wip) history = history || (w.key == key && w.rule == "OV_CancelScrap");
   const bool reason =
-      m_site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
+      site.query("SELECT COUNT(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?", {key})[0][0].toInteger() > 0;
   const bool allCancelled = std::all_of(active.begin(), active.end(), [&](const ScrapRow& row) {
     return row.deleteFlag == "Y" && row.cancelKey == key && row.cancelUser == "op01";
   });
@@ -187,7 +187,7 @@ void KillDriver::round(const std::string& lotId, SystemSite::ScrapRows rows, con
   }
 
   std::string why;
-  if (lotState(lotId, rows, why) == LotState::Other) ++figures.mixedBefore;
+  if (scrappedLotState(m_site, lotId, why, rows) == LotState::Other) ++figures.mixedBefore;
   const RunResult reconcile = m_site.mesHost({"reconcile"});
   if (reconcile.exitCode != 0) figures.faults.push_back(lotId + ": reconcile failed: " + reconcile.err);
   for (const std::string& line : grep(reconcile.lines(), lotId + ": ")) {
@@ -198,7 +198,7 @@ void KillDriver::round(const std::string& lotId, SystemSite::ScrapRows rows, con
 
   const std::string where =
       lotId + " " + kindName(rows) + (faultPoint.empty() ? " (random)" : " (" + faultPoint + ")");
-  switch (lotState(lotId, rows, why)) {
+  switch (scrappedLotState(m_site, lotId, why, rows)) {
     case LotState::FullyCancelled:
       ++figures.fullyCancelled;
       break;
@@ -206,7 +206,7 @@ void KillDriver::round(const std::string& lotId, SystemSite::ScrapRows rows, con
       ++figures.stillScrapped;
       const RunResult again = m_site.mesHost(m_site.workstationRun("WS10.1", lotId, PressOk));
       if (grep(again.lines(), "Result: PASS").size() == 1 &&
-          lotState(lotId, rows, why) == LotState::FullyCancelled)
+          scrappedLotState(m_site, lotId, why, rows) == LotState::FullyCancelled)
         ++figures.rerunsPassed;
       else
         figures.faults.push_back(where + ": still scrapped, but a new run did not cancel it: " + again.out +

@@ -30,6 +30,12 @@
 
 namespace system_test {
 
+// What a lot made by SystemSite::addScrappedLot with rows holds: as before a run, as after a whole
+// cancellation, or anything else (then why says what).
+enum class LotState { StillScrapped, FullyCancelled, Other };
+LotState scrappedLotState(SystemSite& site, const std::string& lotId, std::string& why,
+                          SystemSite::ScrapRows rows = SystemSite::ScrapRows::ActiveAndOneCancelledEarlier);
+
 // Where the precise kills land: MES_FAULT_KILL values, in the order of OK's writes.
 const std::vector<std::string>& preciseKillPoints();
 
@@ -61,8 +67,6 @@ class KillDriver {
   KillFigures run(int randomKills);
 
  private:
-  enum class LotState { StillScrapped, FullyCancelled, Other };
-  LotState lotState(const std::string& lotId, SystemSite::ScrapRows rows, std::string& why);
   void round(const std::string& lotId, SystemSite::ScrapRows rows, const std::string& faultPoint,
              int randomMicros, KillFigures& figures);
   int pressMicros();  // how long a press takes, from the operator's click to the run's result

@@ -10,8 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileText.h"
 #include "SiteDatabaseFile.h"
@@ -96,6 +101,41 @@ TEST(ServerFailure, AWorkstationThatCannotConnectSaysWhyAndNamesTheServer) {
   }
   // Nothing of a password reached the host's log either.
   for (const std::string& line : site.logLines()) EXPECT_FALSE(contains(line, "4711")) << line;
+}
+
+// A URI whose user part holds an unencoded "/", "?" or "#" is refused before anything is tried;
+// no command shows any of what stands before its last "@", on its output, its errors or the log.
+TEST(ServerFailure, AUriWithUnencodedDelimitersInItsUserPartIsShownNowhere) {
+  SystemSite site;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> uris = {
+      {"postgresql://mes6:2024/Spring!@db.site.example/mes_site", {"mes6", "2024", "Spring!"}},
+      {"postgres://opX:Aut?umn-77@127.0.0.1:1,127.0.0.1:2/site", {"opX", "Aut", "umn-77"}},
+      {"postgresql://opY:Win#ter-88@/site?host=/run/pg", {"opY", "Win", "ter-88"}},
+  };
+  for (const auto& [uri, secrets] : uris) {
+    SCOPED_TRACE(uri);
+    site.setEnv("MES_DATABASE", uri);
+    std::vector<RunResult> results;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"init"}, {"history", "LOT-A001"}, {"report"}, {"reconcile"}})
+      results.push_back(site.mesHost(command));
+    results.push_back(site.run({"LOT-A001"}, "click cmdCancel\n"));
+    QProcess alarms;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MES_DATABASE", QString::fromStdString(uri));
+    alarms.setProcessEnvironment(env);
+    alarms.start(MES_ALARMS_PATH, {"--list"});
+    ASSERT_TRUE(alarms.waitForStarted(10000));
+    results.push_back(SystemSite::finish(alarms));
+    for (const RunResult& result : results) {
+      EXPECT_NE(result.exitCode, 0);
+      EXPECT_TRUE(contains(result.err, "must be percent-encoded")) << result.err;
+      for (const std::string& secret : secrets)
+        EXPECT_FALSE(contains(result.out + result.err, secret)) << result.out << result.err;
+    }
+  }
+  for (const std::string& line : site.logLines())
+    for (const char* secret : {"Spring", "umn-77", "ter-88"}) EXPECT_FALSE(contains(line, secret)) << line;
 }
 
 TEST(ServerFailure, ServerStoppedDuringTheTransactionUndoesItAndTheHostCarriesOn) {

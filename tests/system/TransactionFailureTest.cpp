@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "SiteDatabaseFile.h"
 #include "SystemSite.h"
 #include "TransactionRecords.h"
 
@@ -22,6 +23,15 @@ const std::string TwoFailedPressesThenCancel =
     "click cmdOK\n"
     "click cmdOK\n"
     "click cmdCancel\n";
+
+// A deferred constraint that the scrap update breaks: the commit of statement 240 is refused.
+void refuseTheCommit(SystemSite& site) {
+  site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
+  site.execute(
+      "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
+      "DEFERRED)");
+  site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
+}
 
 struct FailureRow {
   const char* name;
@@ -99,13 +109,7 @@ TEST(TransactionFailure, WhatEachFailedPressKeepsAndUndoes) {
        "N"},
       {"commit refused by a deferred constraint",
        "LOT-A001",
-       [](SystemSite& site) {
-         site.execute("CREATE TABLE AUDIT_PARENT (ID INTEGER PRIMARY KEY)");
-         site.execute(
-             "CREATE TABLE AUDIT_CHILD (PARENT_ID INTEGER REFERENCES AUDIT_PARENT (ID) DEFERRABLE INITIALLY "
-             "DEFERRED)");
-         site.addTrigger("AFTER UPDATE", "MES_SCRAP", "INSERT INTO AUDIT_CHILD VALUES (999);");
-       },
+       refuseTheCommit,
        {"240", "240"},
        2,
        2,
@@ -244,4 +248,64 @@ TEST(TransactionFailure, AClientIdTheKeyCannotHoldIsRefusedBeforeTheRuleRuns) {
   EXPECT_EQ(after.reasons, before.reasons);
   EXPECT_EQ(after.scraps, before.scraps);
   EXPECT_EQ(after.lotInfo, before.lotInfo);
+}
+
+// A failure inside the transaction fails its statement only, on either engine: the exception
+// alarm still reads the server time there, and the rollback at 310 undoes the update.
+TEST(TransactionFailure, FailuresInsideTheTransactionAreAlarmedAndRolledBack) {
+  const bool server = test_support::SiteDatabaseFile::onPostgresql();
+  struct Case {
+    const char* name;
+    std::function<void(SystemSite&)> fault;
+    std::function<void(SystemSite&)> after;  // once the run has ended
+    std::string statement;                   // where the press fails
+  };
+  std::vector<Case> cases = {
+      {"a trigger refuses the scrap update",
+       [](SystemSite& site) { site.failStatements("UPDATE", "MES_SCRAP", "scrap rows locked"); }, nullptr,
+       "230"},
+      {"a constraint refuses the scrap update",
+       [](SystemSite& site) {
+         site.execute("CREATE UNIQUE INDEX IX_TEST_ONE_CANCEL ON MES_SCRAP (GROUPHISTKEY_CANCEL)");
+       },
+       nullptr, "230"},
+      {"a deferred constraint refuses the commit", refuseTheCommit, nullptr, "240"},
+  };
+  // Another workstation holds the lot's rows; the server's lock wait is shortened by the URI. (On
+  // the embedded engine a lock is the whole file's, and the host's first write waits for it.)
+  if (server)
+    cases.push_back(
+        {"another workstation holds the rows",
+         [](SystemSite& site) {
+           site.setEnv("MES_DATABASE", site.databaseSetting() + "&options=-c%20lock_timeout%3D1s");
+           site.execute("BEGIN");
+           site.execute("UPDATE MES_SCRAP SET MODIFYUSER = MODIFYUSER WHERE SCRAPLOTID = 'LOT-T1'");
+         },
+         [](SystemSite& site) { site.execute("ROLLBACK"); }, "230"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemSite site;
+    site.addScrappedLot("LOT-T1");
+    const LotRecords before = lotRecords(site, "LOT-T1");
+    c.fault(site);
+    const auto alarms = site.startAlarmSubscriber(1, 60000, 10000);
+    const auto run = site.run({"LOT-T1"}, "pick cboReasonCode CS01\nclick cmdOK\nclick cmdCancel\n");
+    ASSERT_TRUE(alarms->waitForFinished(60000));
+    if (c.after) c.after(site);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.lines().back(), "Result: CANCEL");
+    const auto log = site.logLines();
+    EXPECT_EQ(errorLines(log, "frmMain.cmdOK_Click"), std::vector<std::string>{c.statement});
+    const std::string number = lastErrorDetail(log, "frmMain.cmdOK_Click", "Error Number=");
+    const std::string received = alarms->readAllStandardOutput().toStdString();
+    EXPECT_NE(
+        received.find("APP_Exception||frmMain|cmdOK_Click|" + c.statement + "|OV_CancelScrap(WS01.1234)|"),
+        std::string::npos)
+        << received;
+    EXPECT_NE(received.find("|" + number + "-"), std::string::npos) << received;
+    const LotRecords after = lotRecords(site, "LOT-T1");
+    EXPECT_EQ(after.scraps, before.scraps);
+    EXPECT_EQ(after.lotInfo, before.lotInfo);
+    EXPECT_EQ(after.lotScrap, "N");
+  }
 }

@@ -1,21 +1,17 @@
 #include "meslib/DatabaseSetting.h"
-#include "com/Strings.h"
+
+#include <libpq-fe.h>
 
 #include <algorithm>
-#include <array>
+#include <vector>
+
+#include "com/Strings.h"
 
 namespace meslib {
 namespace {
 
 constexpr const char* kForms =
-    "expected sqlite:PATH or postgresql://[user[:password]@][host][:port]/dbname[?host=SOCKETDIR&...]";
-
-// Connection keywords a URI may carry in its query besides the ones of its authority and path.
-constexpr std::array<std::string_view, 17> kKeywords = {
-    "connect_timeout", "sslmode",         "sslrootcert",         "sslcert",          "sslkey",
-    "sslcrl",          "sslpassword",     "application_name",    "options",          "target_session_attrs",
-    "keepalives",      "keepalives_idle", "keepalives_interval", "keepalives_count", "gssencmode",
-    "channel_binding", "hostaddr"};
+    "expected sqlite:PATH or postgresql://[user[:password]@][host][:port][,...]/dbname[?key=value&...]";
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -48,14 +44,61 @@ bool isPort(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<DatabaseSetting> parsePostgresql(std::string_view rest, std::string& error) {
+// The client library's own connection keywords (those a URI's query may carry).
+bool isLibraryKeyword(const std::string& key) {
+  static const std::vector<std::string> keywords = [] {
+    std::vector<std::string> names;
+    if (PQconninfoOption* defaults = PQconndefaults()) {
+      for (const PQconninfoOption* o = defaults; o->keyword; ++o) names.emplace_back(o->keyword);
+      PQconninfoFree(defaults);
+    }
+    return names;
+  }();
+  return std::find(keywords.begin(), keywords.end(), key) != keywords.end();
+}
+
+std::vector<std::string_view> splitList(std::string_view list) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto comma = list.find(',');
+    parts.push_back(list.substr(0, comma));
+    if (comma == std::string_view::npos) return parts;
+    list = list.substr(comma + 1);
+  }
+}
+
+bool isPortList(std::string_view text) {
+  for (const std::string_view port : splitList(text))
+    if (!port.empty() && !isPort(port)) return false;
+  return true;
+}
+
+std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::string_view rest,
+                                               std::string& error) {
   // rest follows "scheme://".
   DatabaseSetting setting;
   setting.engine = DatabaseSetting::Engine::Postgresql;
+  setting.text = std::string(whole);
   auto fail = [&](const std::string& why) -> std::optional<DatabaseSetting> {
     error = "MES_DATABASE is not a usable PostgreSQL URI: " + why + " (" + kForms + ").";
     return std::nullopt;
   };
+
+  // The user part is all that stands before the last "@". The client library ends it at the
+  // first "/" instead, and would take a password holding one for a host and a database name,
+  // which every message would then show: refused, without a word of what stands before the "@".
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+    const std::string_view userInfo = rest.substr(0, at);
+    if (userInfo.find_first_of("/?#") != std::string_view::npos)
+      return fail(
+          "a \"/\", \"?\" or \"#\" in the user name or password must be percent-encoded "
+          "(%2F, %3F, %23)");
+    rest = rest.substr(at + 1);
+    const auto colon = userInfo.find(':');
+    if (!decode(userInfo.substr(0, colon), setting.user)) return fail("the user name is malformed");
+    if (colon != std::string_view::npos && !decode(userInfo.substr(colon + 1), setting.password))
+      return fail("the password is malformed");
+  }
 
   std::string_view query;
   if (const auto mark = rest.find('?'); mark != std::string_view::npos) {
@@ -69,35 +112,34 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view rest, std::strin
     path = rest.substr(slash + 1);
   }
 
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-    const std::string_view userInfo = authority.substr(0, at);
-    authority = authority.substr(at + 1);
-    const auto colon = userInfo.find(':');
-    if (!decode(userInfo.substr(0, colon), setting.user)) return fail("the user name is malformed");
-    if (colon != std::string_view::npos && !decode(userInfo.substr(colon + 1), setting.password))
-      return fail("the password is malformed");
-  }
-
-  std::string_view hostPart = authority;
-  std::string_view portPart;
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return fail("the host address is missing its \"]\"");
-    hostPart = authority.substr(1, close - 1);
-    const std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return fail("unexpected text after the host address");
-      portPart = after.substr(1);
+  // Hosts, each with a port of its own, separated by ",".
+  if (!authority.empty()) {
+    for (const std::string_view entry : splitList(authority)) {
+      std::string_view hostPart = entry;
+      std::string_view portPart;
+      if (!entry.empty() && entry.front() == '[') {
+        const auto close = entry.find(']');
+        if (close == std::string_view::npos) return fail("a host address is missing its \"]\"");
+        hostPart = entry.substr(1, close - 1);
+        const std::string_view after = entry.substr(close + 1);
+        if (!after.empty()) {
+          if (after.front() != ':') return fail("unexpected text after a host address");
+          portPart = after.substr(1);
+        }
+      } else if (const auto colon = entry.find(':'); colon != std::string_view::npos) {
+        hostPart = entry.substr(0, colon);
+        portPart = entry.substr(colon + 1);
+      }
+      DatabaseSetting::Server server;
+      if (!decode(hostPart, server.host)) return fail("a host is malformed");
+      if (!portPart.empty() && !isPort(portPart)) return fail("a port is not a number");
+      server.port = std::string(portPart);
+      setting.servers.push_back(std::move(server));
     }
-  } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-    hostPart = authority.substr(0, colon);
-    portPart = authority.substr(colon + 1);
   }
-  if (!decode(hostPart, setting.host)) return fail("the host is malformed");
-  if (!portPart.empty() && !isPort(portPart)) return fail("the port is not a number");
-  setting.port = std::string(portPart);
   if (!decode(path, setting.database)) return fail("the database name is malformed");
 
+  std::optional<std::vector<std::string>> hosts, ports;
   while (!query.empty()) {
     const auto amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -109,23 +151,41 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view rest, std::strin
     if (!decode(pair.substr(0, equals), key) || !decode(pair.substr(equals + 1), value))
       return fail("a parameter is malformed");
     if (key == "host") {
-      setting.host = value;
+      hosts.emplace();
+      for (const std::string_view host : splitList(value)) hosts->emplace_back(host);
     } else if (key == "port") {
-      if (!isPort(value)) return fail("the port is not a number");
-      setting.port = value;
+      if (!isPortList(value)) return fail("a port is not a number");
+      ports.emplace();
+      for (const std::string_view port : splitList(value)) ports->emplace_back(port);
     } else if (key == "user") {
       setting.user = value;
     } else if (key == "password") {
       setting.password = value;
     } else if (key == "dbname") {
       setting.database = value;
-    } else if (std::find(kKeywords.begin(), kKeywords.end(), key) != kKeywords.end()) {
-      // The driver separates its options with ";": a value holding one cannot be passed on whole.
-      if (value.find(';') != std::string::npos) return fail("the parameter " + key + " holds a \";\"");
+    } else if (isLibraryKeyword(key)) {
       setting.options.emplace_back(key, value);
     } else {
       return fail("unknown parameter \"" + key + "\"");
     }
+  }
+  // The query's lists stand in for the authority's; one port serves every host, as in the library.
+  if (hosts) {
+    std::vector<DatabaseSetting::Server> servers;
+    for (const std::string& host : *hosts) servers.push_back({host, {}});
+    const std::size_t given = setting.servers.size();
+    for (std::size_t i = 0; i < servers.size() && given == servers.size(); ++i)
+      servers[i].port = setting.servers[i].port;
+    if (given == 1 && servers.size() > 1)
+      for (auto& server : servers) server.port = setting.servers[0].port;
+    setting.servers = std::move(servers);
+  }
+  if (ports) {
+    if (setting.servers.empty()) setting.servers.resize(ports->size());
+    if (ports->size() != 1 && ports->size() != setting.servers.size())
+      return fail("the ports do not match the hosts one for one");
+    for (std::size_t i = 0; i < setting.servers.size(); ++i)
+      setting.servers[i].port = (*ports)[ports->size() == 1 ? 0 : i];
   }
   return setting;
 }
@@ -149,20 +209,48 @@ std::string percentEncoded(std::string_view text, std::string_view keep) {
 
 }  // namespace
 
+std::optional<std::string> DatabaseSetting::option(std::string_view key) const {
+  for (const auto& [name, value] : options)
+    if (name == key) return value;
+  return std::nullopt;
+}
+
 std::string DatabaseSetting::shown() const {
   if (engine == Engine::Sqlite) return "sqlite:" + path;
   std::string text = "postgresql://";
   if (!user.empty()) text += percentEncoded(user, "") + "@";
-  const bool socket = !host.empty() && host.front() == '/';
-  if (!host.empty() && !socket)
-    text += host.find(':') != std::string::npos ? "[" + host + "]" : percentEncoded(host, ",");
-  if (!port.empty()) text += ":" + port;
-  text += "/" + percentEncoded(database, "");
+  const bool socket = std::any_of(servers.begin(), servers.end(),
+                                  [](const Server& s) { return !s.host.empty() && s.host.front() == '/'; });
   std::string query;
-  if (socket) query += "host=" + percentEncoded(host, "/");
+  auto add = [&query](const std::string& key, const std::string& value) {
+    query += (query.empty() ? "" : "&") + key + "=" + value;
+  };
+  if (!socket) {
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      const Server& s = servers[i];
+      if (i) text += ",";
+      text += s.host.find(':') != std::string::npos ? "[" + s.host + "]" : percentEncoded(s.host, "");
+      if (!s.port.empty()) text += ":" + s.port;
+    }
+  } else if (servers.size() == 1) {
+    // A socket folder goes into the query; its port stays in the authority.
+    if (!servers[0].port.empty()) text += ":" + servers[0].port;
+    add("host", percentEncoded(servers[0].host, "/"));
+  } else {
+    std::string hosts, ports;
+    bool anyPort = false;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      hosts += (i ? "," : "") + percentEncoded(servers[i].host, "/");
+      ports += (i ? "," : "") + servers[i].port;
+      anyPort = anyPort || !servers[i].port.empty();
+    }
+    add("host", hosts);
+    if (anyPort) add("port", ports);
+  }
+  text += "/" + percentEncoded(database, "");
   for (const auto& [key, value] : options) {
     if (key == "sslpassword") continue;
-    query += (query.empty() ? "" : "&") + key + "=" + percentEncoded(value, "/");
+    add(key, percentEncoded(value, "/"));
   }
   if (!query.empty()) text += "?" + query;
   return text;
@@ -177,7 +265,7 @@ std::optional<DatabaseSetting> parseDatabaseSetting(std::string_view text, std::
   }
   for (const std::string_view scheme : {"postgresql://", "postgres://"})
     if (com::text::startsWithIgnoringCase(text, scheme))
-      return parsePostgresql(text.substr(scheme.size()), error);
+      return parsePostgresql(text, text.substr(scheme.size()), error);
   error = "MES_DATABASE names a database engine this station does not support (" + std::string(kForms) + ").";
   return std::nullopt;
 }

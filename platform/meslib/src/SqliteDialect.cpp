@@ -105,8 +105,8 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   db.setDatabaseName(QStringLiteral("file:") + uriPath(target) + QStringLiteral("?mode=rw"));
   db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
   if (!db.open()) {
-    message = "The site database " + target + " cannot be opened.";
     diagnostic = errorText(db.lastError());
+    message = "The site database " + target + " cannot be opened: " + diagnostic + ".";
     return false;
   }
 
@@ -116,10 +116,11 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view')")) ||
       !probe.next()) {
     const QSqlError error = probe.lastError();
+    diagnostic = errorText(error);
+    // The engine's reason says what stands in the way: a full disk, a lock another process holds.
     message = error.nativeErrorCode().toInt() == kNotADatabase
                   ? "The file " + target + " is not a site database."
-                  : "The site database " + target + " cannot be read.";
-    diagnostic = errorText(error);
+                  : "The site database " + target + " cannot be read: " + diagnostic + ".";
     probe = QSqlQuery();
     db.close();
     return false;
@@ -135,8 +136,8 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   QSqlQuery pragma(db);
   if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
       !pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs))) {
-    message = "The site database " + target + " cannot be configured.";
     diagnostic = errorText(pragma.lastError());
+    message = "The site database " + target + " cannot be configured: " + diagnostic + ".";
     pragma = QSqlQuery();
     db.close();
     return false;
@@ -177,6 +178,19 @@ bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& row
     sqlite3_reset(statement);
     return true;
   }
+}
+
+std::int32_t SqliteDialect::errorNumber(const QSqlError& error) const {
+  bool ok = false;
+  const int number = error.nativeErrorCode().toInt(&ok);
+  return ok ? number : -1;
+}
+
+std::string SqliteDialect::errorText(const QSqlError& error) const {
+  QString text = error.databaseText();
+  if (text.isEmpty()) text = error.driverText();
+  if (text.isEmpty()) text = QStringLiteral("unknown database error");
+  return text.toStdString();
 }
 
 bool SqliteDialect::isNoTransaction(const QSqlError& error) const {

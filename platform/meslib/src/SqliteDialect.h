@@ -1,30 +1,49 @@
 // The embedded engine: MES_DATABASE "sqlite:PATH" names an existing database file, opened in WAL
 // journal mode with a 5 s busy timeout and foreign keys enforced. A missing file is never created.
+// What its SQL and its errors look like, for SqliteConnection.
 #pragma once
 
-#include "SqlDialect.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ado/Recordset.h"
+#include "meslib/DatabaseSetting.h"
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
 
 namespace meslib {
 
-class SqliteDialect final : public SqlDialect {
+class SqliteDialect {
  public:
-  const char* driverName() const override { return "QSQLITE"; }
+  // The Qt SQL driver name.
+  const char* driverName() const { return "QSQLITE"; }
+  // Opens db on the setting and applies the connection options. False when it cannot: message is
+  // one line for the operator naming the file and the cause; diagnostic says more for the log.
   bool open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
-            std::string& diagnostic) const override;
+            std::string& diagnostic) const;
   // Takes the write lock at once, so a transaction that reads before it writes never fails on a
   // snapshot that another connection has moved past; it waits for the lock up to the busy timeout.
-  std::string beginStatement() const override { return "BEGIN IMMEDIATE"; }
-  std::string serverTimeQuery() const override {
-    return "SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')";
-  }
+  std::string beginStatement() const { return "BEGIN IMMEDIATE"; }
+  std::string serverTimeQuery() const { return "SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"; }
   // Increment and read in one statement: the write lock makes it atomic across connections.
-  std::string nextValueStatement() const override {
+  std::string nextValueStatement() const {
     return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE NAME = ? RETURNING LAST_VALUE";
   }
-  bool isNoTransaction(const QSqlError& error) const override;
-  // Steps the driver's statement itself and takes text straight from the engine's UTF-8, rather
-  // than through a QString and a QVariant per value.
-  bool readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const override;
+  // True when a rollback failed only because the engine had already ended the transaction.
+  bool isNoTransaction(const QSqlError& error) const;
+  // The failure number of an engine error (-1 when the driver gives none) and its one-line text.
+  std::int32_t errorNumber(const QSqlError& error) const;
+  std::string errorText(const QSqlError& error) const;
+  // Reads the rows of q, a select just run and not yet read from, straight from the engine into
+  // rows, each value as Qt's driver would have given it: it steps the driver's statement itself
+  // and takes text straight from the engine's UTF-8, rather than through a QString and a QVariant
+  // per value. False when q is not as it expects: nothing was read and the caller reads through
+  // q. True when it read; error is then set if a step failed part way, and the caller hands back
+  // none of the rows.
+  bool readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const;
 };
 
 }  // namespace meslib

@@ -3,12 +3,16 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 
 #include "ConnectedDatabase.h"
+#include "ThrowawayPooler.h"
+#include "ThrowawayServer.h"
 
 namespace {
 
@@ -37,6 +41,10 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
       {"unset", "", "MES_DATABASE is not set"},
       {"unknown engine with credentials", "oracle:mesuser/Tiger2026@mesprd:1521", "does not support"},
       {"no colon", "mesuser/Tiger2026@mesprd", "does not support"},
+      {"password with an unencoded slash", "postgresql://mesuser:Tiger/2026@mesprd:1521/db",
+       "must be percent-encoded"},
+      {"password with an unencoded question mark", "postgres://mesuser:Tiger2026?@mesprd/db",
+       "must be percent-encoded"},
       {"no file after the prefix", "sqlite:", "names no database file"},
       {"missing file", "sqlite:" + dir + "/missing.db", "missing.db does not exist"},
       {"a folder", "sqlite:" + dir, "is not a file"},
@@ -57,7 +65,7 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
     EXPECT_FALSE(db->Connect(message, true));
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    for (const char* secret : {"mesuser", "Tiger2026", "mesprd", "1521"}) {
+    for (const char* secret : {"mesuser", "Tiger", "2026", "mesprd", "1521"}) {
       EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
 
@@ -66,8 +74,8 @@ TEST(MesDatabaseConnect, RefusesWithAnOperatorMessageAndALogLine) {
     EXPECT_TRUE(std::regex_search(
         added, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[3\] MesDatabase: Connect failed: )")))
         << added;
-    for (const char* secret : {"mesuser", "Tiger2026", "mesprd"}) {
-      EXPECT_EQ(added.find(secret), std::string::npos) << added;
+    for (const char* secret : {"mesuser", "Tiger", "2026", "mesprd"}) {
+      EXPECT_EQ(added.substr(24).find(secret), std::string::npos) << added;
     }
     // A refused object stays unusable, with a failure rather than a crash.
     const auto failure = test_support::failureOf([&] { db->ExecuteSql("DELETE FROM dual", {}, 0); });
@@ -117,7 +125,9 @@ TEST(MesDatabaseConnect, CallsBeforeConnectRaiseAndAreLogged) {
   EXPECT_NO_THROW(db->RollbackTrans());
 }
 
-TEST(MesDatabaseConnect, EachObjectHasItsOwnConnection) {
+// On a server, objects with one setting share the connections that are idle; a transaction keeps
+// its own.
+TEST(MesDatabaseConnect, EachObjectsTransactionIsItsOwn) {
   SiteDatabaseFile file;
   auto first = test_support::connectTo(file);
   {
@@ -141,6 +151,114 @@ TEST(MesDatabaseConnect, ConnectingAgainReplacesTheConnection) {
   std::string message;
   ASSERT_TRUE(db->Connect(message, true)) << message;
   EXPECT_TRUE(db->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'in-one'")->Eof());
+}
+
+}  // namespace
+
+namespace {
+
+std::int64_t backendOf(host::MesDatabase& db) {
+  return db.OpenRecordset("SELECT pg_backend_pid()")->Field(0).toInteger();
+}
+
+// The server ends a connection (an administrator, a restart): outside a transaction the next
+// statement runs on a new connection, saying so in the log; inside one the transaction's
+// statements fail until its rollback, and only the server time is read meanwhile, for the alarm.
+TEST(MesDatabaseServerConnection, ALostConnectionIsOpenedAgainOutsideATransactionOnly) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's connection";
+  SiteDatabaseFile file;
+  auto db = test_support::connectTo(file);
+  // Another setting: the administrator's connections are never the object's.
+  ::setenv("MES_DATABASE", (file.setting() + "&application_name=admin").c_str(), 1);
+  auto admin = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(admin->Connect(message, false)) << message;
+  auto terminate = [&](std::int64_t backend) {
+    admin->OpenRecordset("SELECT pg_terminate_backend(?)", {ado::Variant(backend)});
+    // The backend is gone once the server no longer lists it.
+    for (int polls = 0; polls < 100000; ++polls)
+      if (admin->OpenRecordset("SELECT count(*) FROM pg_stat_activity WHERE pid = ?", {ado::Variant(backend)})
+              ->Field(0)
+              .toInteger() == 0)
+        return;
+  };
+
+  const std::int64_t first = backendOf(*db);
+  terminate(first);
+  EXPECT_NE(backendOf(*db), first);
+  std::string log = test_support::logOf(file);
+  EXPECT_NE(log.find("was lost"), std::string::npos) << log;
+  EXPECT_NE(log.find("connected again"), std::string::npos) << log;
+
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('lost with its transaction')", {}, 0);
+  terminate(backendOf(*db));
+  auto failure = test_support::failureOf(
+      [&] { db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('never written')", {}, 0); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), 373254);  // 08006 in base 36
+  EXPECT_NE(
+      failure->description().find("the connection to the site database " + file.setting() + " was lost"),
+      std::string::npos)
+      << failure->description();
+  std::string time;
+  EXPECT_FALSE(db->GetServerTime(time).empty());
+  EXPECT_TRUE(test_support::failureOf([&] { db->CommitTrans(); }));
+  db->RollbackTrans();
+  EXPECT_EQ(db->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON")->Field(0).toInteger(), 0);
+}
+
+// What the server says beside a statement's result goes to the log, as the library's own lines.
+TEST(MesDatabaseServerConnection, ServerNoticesGoToTheLog) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's notices";
+  SiteDatabaseFile file;
+  auto db = test_support::connectTo(file);
+  db->ExecuteSql("DO $$ BEGIN RAISE NOTICE 'lot LOT-A001 looked at'; END $$", {}, 0);
+  const std::string log = test_support::logOf(file);
+  EXPECT_NE(log.find("[3] MesDatabase: server notice: NOTICE: lot LOT-A001 looked at"), std::string::npos)
+      << log;
+}
+
+// A pooler that gives up on a statement says why, and that reason is the failure's.
+TEST(MesDatabaseServerConnection, APoolersReasonIsTheFailuresReason) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's pooler";
+  test_support::ThrowawayServer server;
+  server.runScript("postgres", "CREATE DATABASE site;\n");
+  test_support::ThrowawayPooler pooler(server, 1, 1);
+  ::setenv("MES_DATABASE", pooler.uri("site").c_str(), 1);
+  auto holder = meslib::createMesDatabase();
+  auto waiting = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(holder->Connect(message, false)) << message;
+  ASSERT_TRUE(waiting->Connect(message, false)) << message;
+  holder->BeginTrans();  // holds the pool's one server connection
+  const auto failure = test_support::failureOf([&] { waiting->OpenRecordset("SELECT 1"); });
+  holder->RollbackTrans();
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->description().find("query_wait_timeout"), std::string::npos) << failure->description();
+}
+
+}  // namespace
+
+namespace {
+
+// Another process holds the file's lock and does not let go: the message names the engine's
+// reason, after the busy timeout.
+TEST(MesDatabaseConnect, AFileLockedByAnotherProcessSaysSo) {
+  if (SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "the embedded engine's file lock";
+  SiteDatabaseFile file;
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.path().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  file.use();
+  auto db = meslib::createMesDatabase();
+  db->SetLogFileName(file.logPath());
+  std::string message;
+  EXPECT_FALSE(db->Connect(message, true));
+  sqlite3_close(holder);
+  EXPECT_NE(message.find("cannot be read: database is locked"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -387,6 +387,24 @@ TEST_F(MesDatabaseStatements, TransactionsCommitRollBackAndToleratePlainRollback
   db->RollbackTrans();
   EXPECT_EQ(count(other), 1);
 
+  // On either engine the failed statement fails alone: what the transaction did before it stays,
+  // the server time can be read, later statements run, and the commit keeps all of it.
+  db->BeginTrans();
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('before')", {}, 0);
+  EXPECT_TRUE(failureOf([&] {
+    db->ExecuteSql(
+        "INSERT INTO MES_TXN_REASON (GROUPHISTKEY, REASONCODE, CREATE_TIME) VALUES ('x', 'refused', NULL)",
+        {}, 0);
+  }));
+  EXPECT_TRUE(failureOf([&] { db->OpenRecordset("SELECT NO_SUCH_COLUMN FROM MES_TXN_REASON"); }));
+  std::string time;
+  EXPECT_FALSE(db->GetServerTime(time).empty());
+  db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('after')", {}, 0);
+  EXPECT_EQ(count(db), 3);
+  db->CommitTrans();
+  EXPECT_EQ(count(other), 3);
+  EXPECT_TRUE(db->SelectRecords("MES_TXN_REASON", "*", "REASONCODE = ?", {"refused"}, "")->Eof());
+
   EXPECT_TRUE(failureOf([&] { db->CommitTrans(); }));  // nothing open to commit
 }
 

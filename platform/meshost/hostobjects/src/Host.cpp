@@ -1,8 +1,10 @@
 #include "hostobjects/Host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "com/Failure.h"
 #include "com/Loader.h"
@@ -29,8 +31,11 @@ namespace {
 
 constexpr std::int32_t ErrorLevel = 3;
 constexpr const char* LotPropertiesRule = "OV_LotProperties";
+// How long a host waits for its site database to answer again before the next lot.
+constexpr std::chrono::seconds SiteDatabaseWait{30};
 
-std::int64_t milliseconds(const std::string& text) {
+// A whole positive number written alone, else 0.
+std::int64_t positiveNumber(const std::string& text) {
   if (text.empty()) return 0;
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -108,6 +113,16 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
 
   if (const std::optional<std::string> warning = captionFolderWarning(*s.ini)) s.warn(*warning);
 
+  const std::string timeout = s.ini->ReadValue("Host", "StatementTimeout");
+  if (!timeout.empty()) {
+    const std::int64_t seconds = positiveNumber(timeout);
+    if (seconds > 0 && seconds <= 24 * 3600)
+      meslib::setStatementTimeout(std::chrono::seconds(seconds));
+    else
+      s.logError("host: [Host] StatementTimeout=" + timeout +
+                 " is not a number of seconds from 1 to 86400; " +
+                 std::to_string(meslib::kDefaultStatementTimeout.count()) + " s apply");
+  }
   if (!options.database.empty()) ::setenv("MES_DATABASE", options.database.c_str(), 1);
   s.database = meslib::createMesDatabase();
   s.database->SetLogFileName(s.log->LogFileName());
@@ -125,7 +140,7 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
     }
   }
   if (s.bus) {
-    const std::int64_t waitMs = milliseconds(s.ini->ReadValue("MessageBus", "SubscriberWaitMs"));
+    const std::int64_t waitMs = positiveNumber(s.ini->ReadValue("MessageBus", "SubscriberWaitMs"));
     if (waitMs > 0 && !s.bus->waitForSubscribers(1, std::chrono::milliseconds(waitMs)))
       s.logError("host: no subscriber on " + s.bus->endpoint() + " after " + std::to_string(waitMs) + " ms");
   }
@@ -182,6 +197,27 @@ com::Ref<host::MesDatabase> Host::database() const {
 }
 const std::vector<std::string>& Host::warnings() const {
   return m_state->warnings;
+}
+
+bool Host::awaitSiteDatabase() {
+  State& s = *m_state;
+  const auto until = std::chrono::steady_clock::now() + SiteDatabaseWait;
+  for (bool waiting = false;;) {
+    try {
+      std::string time;
+      s.database->GetServerTime(time);
+      return true;
+    } catch (const com::Failure& failure) {
+      if (std::chrono::steady_clock::now() >= until) {
+        s.logError("host: the site database did not answer for " + std::to_string(SiteDatabaseWait.count()) +
+                   " s: " + failure.description());
+        return false;
+      }
+      if (!waiting) s.logError("host: waiting for the site database to answer: " + failure.description());
+      waiting = true;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
 }
 
 bool Host::selectLot(const std::string& lotId) {

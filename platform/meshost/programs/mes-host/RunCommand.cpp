@@ -101,6 +101,8 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
 
   int status = ExitOk;
   for (const std::string& lotId : options.lots) {
+    // A connection lost since the last lot (a restart, a failover) is opened again first.
+    host->awaitSiteDatabase();
     try {
       if (!host->selectLot(lotId))
         std::cerr << "mes-host: lot " << lotId << " is not in the host; the rule runs with no lot selected"

@@ -12,11 +12,13 @@
 // LogFile, default mes-host.log in the working folder), connects the host's own database object
 // to the database named by MES_DATABASE (or options.database, which then sets MES_DATABASE for the
 // whole process, so a rule's own connection reaches the same database) and binds the message bus
-// when [MessageBus] Endpoint names one. A bus that cannot bind is logged once and left out: the
-// host runs without it (objects()->MessageBus() is nothing). With [MessageBus] SubscriberWaitMs
-// set, opening waits that long at most for a first subscriber. A caption folder (RootPath +
-// Environment + "/INI/", when the INI names either) without either caption file is a warning: the
-// rules' windows would keep their built-in texts, and the rule itself says nothing about it.
+// when [MessageBus] Endpoint names one. [Host] StatementTimeout (seconds, default 30) bounds every
+// statement of the process's database objects on a server (meslib::setStatementTimeout). A bus that
+// cannot bind is logged once and left out: the host runs without it (objects()->MessageBus() is
+// nothing). With [MessageBus] SubscriberWaitMs set, opening waits that long at most for a first
+// subscriber. A caption folder (RootPath + Environment + "/INI/", when the INI names either) without
+// either caption file is a warning: the rules' windows would keep their built-in texts, and the rule
+// itself says nothing about it.
 //
 // While a Host is open it serves the built-in classes host::ParmQueryProgId (the parameter query
 // over this host's store) and host::FwCommentProgId. The application object (QApplication) and
@@ -67,6 +69,11 @@ class Host {
   // What opening the host warned about (a caption folder without caption files, a message bus
   // that could not bind), each also in the log; mes-host run prints them on stderr.
   const std::vector<std::string>& warnings() const;
+
+  // Before the next lot: waits until the site database answers the host's connection (a lost
+  // connection is opened again), trying once a second for up to 30 s. False when it never did;
+  // the waiting and its cause are in the host log.
+  bool awaitSiteDatabase();
 
   // Makes the lot the selected lot (true), or selects nothing when the store does not hold it
   // (false). The selected item is cleared either way.

@@ -1,0 +1,130 @@
+// PostgresConnection: a PostgreSQL server database, through the server's own client library.
+//
+// The connection string is the MES_DATABASE URI as written (hosts with ports of their own,
+// target_session_attrs, sslmode, passfile, service, ...); only connect_timeout (10 s) and the
+// client encoding are added where the URI does not set them. The connection keeps no session state, so
+// that a pooler in transaction mode can hand each transaction to another server connection:
+//
+// - every statement is sent as an unnamed statement with its values bound ("?" becomes $1, $2,
+//   ...), in one round trip with what goes around it (the pipeline below);
+// - outside a transaction a statement runs in a transaction of its own, begun by
+//   set_config('statement_timeout', ..., true) and set_config('lock_timeout', '10s', true);
+//   BeginTrans sets both for its transaction the same way (a lock_timeout of the URI's own,
+//   options=-c lock_timeout=..., stands);
+// - inside a transaction each statement runs under a savepoint, released when it succeeds and
+//   rolled back to when it fails: a failed statement fails alone, and the transaction goes on to
+//   its caller's commit or rollback (as on the embedded engine).
+//
+// Objects connected with the same setting share the connections that are idle: a statement outside
+// a transaction takes one for its run and gives it back, a transaction keeps one until its end. So
+// the host and the rule, on one thread, run on one connection to the server unless their
+// transactions overlap; at most two idle connections are kept per setting, closed with the last
+// object.
+//
+// The client waits for an answer at most the statement timeout and half a second more (a server
+// whose backend is stopped never ends the statement itself); then the statement fails, the
+// connection is closed, and the next statement opens a new one. A connection found lost is
+// opened again before the next statement outside a transaction (nothing of it was sent), never
+// in the middle of a transaction: a transaction whose connection was lost fails each statement
+// until its rollback. Only the server time may be read on a new connection meanwhile, for the
+// exception alarm. A deadlock or serialization failure of a statement outside a transaction is
+// run again (3 tries in all, after 25-50 ms, then 50-100 ms, so the survivor runs first).
+//
+// A server error carries its SQLSTATE: the failure number is the SQLSTATE read as a base-36
+// number (digits 0-9, letters A-Z = 10-35; 23505 is 3505685, 42P01 is 6844177), its text the
+// server's message followed by "(SQLSTATE xxxxx)", without the detail lines (they may repeat
+// values). The client's own failures carry 08006 (the connection was lost), 08001 (no new
+// connection could be opened) or 57014 (no answer in time). The server's notices and the
+// library's messages go to the log file, never to stderr.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineConnection.h"
+#include "meslib/DatabaseSetting.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace meslib {
+
+class PostgresConnection final : public EngineConnection {
+ public:
+  PostgresConnection(std::string connectionName, const std::string& logFileName,
+                     std::chrono::milliseconds statementTimeout);
+  ~PostgresConnection() override;
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  // Connects. False when it cannot: message is one line for the operator naming the target by
+  // setting.shown() and the cause; detail says more for the log. Neither holds the password.
+  bool open(const DatabaseSetting& setting, std::string& message, std::string& detail);
+
+  com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
+                               const char* operation) override;
+  std::string nextValueStatement() const override {
+    return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE upper(NAME) = upper(?) "
+           "RETURNING LAST_VALUE";
+  }
+  // The clock at the moment of the query, also inside a transaction (whose start time stays put).
+  std::string serverTimeQuery() const override {
+    return "SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS')";
+  }
+  std::string serverTime() override;
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+  bool inTransaction() const override { return m_transaction != Transaction::None; }
+  std::int64_t lastChanges() const override { return m_changes; }
+  void requireOpen(const char* operation, Report report) override;
+
+  // The failure number of a SQLSTATE, -1 for anything that is not five digits or capital letters.
+  static std::int32_t sqlStateNumber(const std::string& sqlState);
+
+ private:
+  enum class Transaction { None, Open, Lost };
+  struct Outcome;
+  struct Link;
+  struct Links;
+  static std::shared_ptr<Links> linksFor(const std::string& setting);
+
+  // Sends the commands in one pipeline and reads their results; the one at index main is the
+  // caller's statement (values bound), the others have none.
+  Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values);
+  // Takes a connection for a statement or a transaction: the one it holds, else an idle one of
+  // the setting's, else a new one. A connection that the server closed is replaced (saying so in
+  // the log). Raises when no connection can be had.
+  void lease(const char* operation);
+  // Outside a transaction: gives the connection back to the setting's idle ones.
+  void release();
+  std::unique_ptr<Link> takeIdle(std::string* lostBecause);
+  std::unique_ptr<Link> newLink(std::string& cause) const;
+  static bool stillConnected(Link& link);
+  // Closes the connection at once; the next statement outside a transaction opens a new one.
+  void giveUp(const std::string& why);
+  [[noreturn]] void raise(const Outcome& outcome, const std::string& statement, const char* operation);
+  [[noreturn]] void raiseLost(const std::string& why, const char* operation, const std::string& statement);
+  void diagnostic(const std::string& text) const;
+  std::string settingsStatement() const;
+  static void notice(void* link, const pg_result* message);
+
+  const std::string m_connectionName;
+  const std::string& m_logFileName;
+  const std::chrono::milliseconds m_statementTimeout;
+  std::shared_ptr<Links> m_links;  // the idle connections of every object with this setting
+  std::unique_ptr<Link> m_link;    // the one held for a statement or a transaction
+  std::vector<std::string> m_keywords;
+  std::vector<std::string> m_values;
+  std::string m_shown;
+  bool m_lockTimeoutGiven = false;
+  bool m_givenUp = false;     // the connection was closed by this side
+  std::string m_lostBecause;  // and why
+  Transaction m_transaction = Transaction::None;
+  std::int64_t m_changes = 0;
+};
+
+}  // namespace meslib
