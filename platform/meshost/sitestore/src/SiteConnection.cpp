@@ -13,6 +13,9 @@ com::Ref<host::MesDatabase> connectSiteDatabase(std::string& message) {
     return {};
   }
   com::Ref<host::MesDatabase> database = meslib::createMesDatabase();
+  // The programs print every failure themselves, once; the library's own diagnostic line (on stderr
+  // for a connection without a log) would say it again.
+  database->SetLogFileName("/dev/null");
   std::string why;
   if (!database->Connect(why, false)) {
     message = "cannot open the database named by MES_DATABASE: " + why;
