@@ -6,13 +6,14 @@ int main(int argc, char** argv) {
   using namespace meshost::app;
   CommandLine commandLine(
       "mes-host",
-      "The stand-in MES host: creates a site database, registers rule modules, runs a rule\n"
-      "on lots in its windows, prints a lot's recorded history, reports the site's scrap\n"
-      "cancellations and completes half-done ones.",
+      "The stand-in MES host: creates a site database or brings one forward, registers rule\n"
+      "modules, runs a rule on lots in its windows, prints a lot's recorded history, reports the\n"
+      "site's scrap cancellations and completes half-done ones.",
       MES_VERSION);
   commandLine.setExitStatuses({ExitOk, ExitFailed, ExitUsage, ExitOperator, ExitNotCreated, ExitRuleFailed});
   const ProgramArguments arguments{argc, argv};
   addInitCommand(commandLine, arguments);
+  addUpgradeCommand(commandLine, arguments);
   addRegisterCommands(commandLine);
   addRunCommand(commandLine, arguments);
   addHistoryCommand(commandLine, arguments);
