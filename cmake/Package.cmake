@@ -4,7 +4,7 @@
 # match the run-time part of scripts/setup.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ov-cancelscrap)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${MES_RELEASE})
 set(CPACK_PACKAGE_VENDOR "OV_CancelScrap")
 set(CPACK_PACKAGE_CONTACT "OV_CancelScrap maintainers <ov-cancelscrap@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Cancel-scrap rule of the MES host, with mes-host and mes-alarms")

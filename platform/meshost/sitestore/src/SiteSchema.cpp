@@ -273,7 +273,7 @@ SchemaVersion acceptedSiteSchema(const SiteSchema& schema, const meslib::Databas
   if (!schema.version)
     com::raise(failures::NotASiteDatabase, "the database " + setting.shown() +
                                                " is not a site database of this release or an earlier one: " +
-                                               schema.found + ". " + unchanged + ".");
+                                               schema.found + "; " + unchanged + ".");
   const SchemaVersion& version = *schema.version;
   const std::string site = "the site database " + setting.shown() + " has " + version.describe();
   const std::string ours =
