@@ -15,7 +15,8 @@
 --   IX_MES_SCRAP_CANCEL_DATE, IX_FW_WIP_HISTORY_RULE_TIME, IX_FW_ATTRIBUTE_HISTORY_TXN: the
 --                                  report's indexes.
 -- The two tables are made anew (a column cannot be put in place otherwise): rows, ids and the id
--- counter of FW_ATTRIBUTE_HISTORY are copied as they are.
+-- counter of FW_ATTRIBUTE_HISTORY are copied as they are. Each change is paired with its lot's
+-- records in one join (a correlated MAX lets the server walk the whole history backwards for it).
 
 -- [sqlite]
 
@@ -50,12 +51,13 @@ CREATE TABLE FW_ATTRIBUTE_HISTORY_NEW (
 );
 INSERT INTO FW_ATTRIBUTE_HISTORY_NEW (ID, LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, TXN_TIME)
   SELECT c.ID, c.LOTID, c.NAME, c.OLD_VALUE, c.NEW_VALUE, c.USER_NAME,
-         CASE WHEN (SELECT COUNT(*) FROM FW_WIP_HISTORY s
-                     WHERE s.LOTID = c.LOTID AND s.TXN_TIME = c.TXN_TIME) < 2
-              THEN (SELECT MAX(h.HISTORY_ID) FROM FW_WIP_HISTORY h
-                     WHERE h.LOTID = c.LOTID AND h.TXN_TIME <= c.TXN_TIME) END,
-         c.TXN_TIME
-  FROM FW_ATTRIBUTE_HISTORY c;
+         CASE WHEN t.SAME_SECOND < 2 THEN t.LAST_ID END, c.TXN_TIME
+  FROM FW_ATTRIBUTE_HISTORY c
+  LEFT JOIN (SELECT b.ID, MAX(h.HISTORY_ID) AS LAST_ID,
+                    SUM(CASE WHEN h.TXN_TIME = b.TXN_TIME THEN 1 ELSE 0 END) AS SAME_SECOND
+             FROM FW_ATTRIBUTE_HISTORY b
+             JOIN FW_WIP_HISTORY h ON h.LOTID = b.LOTID AND h.TXN_TIME <= b.TXN_TIME
+             GROUP BY b.ID) t ON t.ID = c.ID;
 -- New ids go on from the old table's counter, which may stand above its highest row.
 DELETE FROM sqlite_sequence WHERE name = 'FW_ATTRIBUTE_HISTORY_NEW';
 INSERT INTO sqlite_sequence (name, seq)
@@ -109,12 +111,13 @@ CREATE TABLE FW_ATTRIBUTE_HISTORY_NEW (
 );
 INSERT INTO FW_ATTRIBUTE_HISTORY_NEW (ID, LOTID, NAME, OLD_VALUE, NEW_VALUE, USER_NAME, HISTORY_ID, TXN_TIME)
   SELECT c.ID, c.LOTID, c.NAME, c.OLD_VALUE, c.NEW_VALUE, c.USER_NAME,
-         CASE WHEN (SELECT COUNT(*) FROM FW_WIP_HISTORY s
-                     WHERE s.LOTID = c.LOTID AND s.TXN_TIME = c.TXN_TIME) < 2
-              THEN (SELECT MAX(h.HISTORY_ID) FROM FW_WIP_HISTORY h
-                     WHERE h.LOTID = c.LOTID AND h.TXN_TIME <= c.TXN_TIME) END,
-         c.TXN_TIME
-  FROM FW_ATTRIBUTE_HISTORY c;
+         CASE WHEN t.SAME_SECOND < 2 THEN t.LAST_ID END, c.TXN_TIME
+  FROM FW_ATTRIBUTE_HISTORY c
+  LEFT JOIN (SELECT b.ID, MAX(h.HISTORY_ID) AS LAST_ID,
+                    SUM(CASE WHEN h.TXN_TIME = b.TXN_TIME THEN 1 ELSE 0 END) AS SAME_SECOND
+             FROM FW_ATTRIBUTE_HISTORY b
+             JOIN FW_WIP_HISTORY h ON h.LOTID = b.LOTID AND h.TXN_TIME <= b.TXN_TIME
+             GROUP BY b.ID) t ON t.ID = c.ID;
 -- New ids go on from the old table's identity, which may stand above its highest row.
 SELECT setval(pg_get_serial_sequence('fw_attribute_history_new', 'id'), s.last_value)
   FROM (SELECT pg_sequence_last_value(pg_get_serial_sequence('fw_attribute_history', 'id')::regclass)

@@ -2,7 +2,6 @@
 // one step of data/upgrade (built into the program) at a time, printing each (sitestore/SiteUpgrade.h).
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -26,17 +25,12 @@ namespace {
 
 int upgrade(int& argc, char** argv) {
   QCoreApplication app(argc, argv);
+  const std::optional<meslib::DatabaseSetting> setting = databaseSetting();
+  if (!setting) return ExitUsage;
   std::string message;
   com::Ref<host::MesDatabase> database = connectSiteDatabase(message, SchemaCheck::None);
   if (!database) {
     std::cerr << "mes-host: " << message << std::endl;
-    return ExitUsage;
-  }
-  std::string error;
-  const std::optional<meslib::DatabaseSetting> setting =
-      meslib::parseDatabaseSetting(std::getenv("MES_DATABASE"), error);
-  if (!setting) {
-    std::cerr << "mes-host: " << error << std::endl;
     return ExitUsage;
   }
   std::vector<UpgradeStep> steps;

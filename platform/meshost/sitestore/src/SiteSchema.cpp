@@ -1,5 +1,6 @@
 #include "sitestore/SiteSchema.h"
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -19,52 +20,40 @@ using Engine = meslib::DatabaseSetting::Engine;
 // its columns in order, and "NAME (view)" for a view.
 struct UnstampedRelease {
   SchemaVersion version;
-  std::string_view objects;
+  std::array<std::string_view, 2> objects;  // the tables of both releases, then the release's own
 };
+
+// The tables and views both releases have alike.
+constexpr std::string_view TablesOfBoth =
+    "dual: DUMMY\n"
+    "MES_SEQUENCE: NAME LAST_VALUE INCREMENT\n"
+    "MES_Reason_Code: REASON_ID ReasonCategory ReasonClass Station CustomerFlag DeleteFlag ReasonCode "
+    "Description_Chi Description_Eng CREATE_TIME\n"
+    "MES_TXN_REASON: TXN_REASON_ID GROUPHISTKEY REASONCODE COMMENTS CREATE_TIME\n"
+    "MES_SCRAP: SCRAP_ID SCRAPLOTID GROUPHISTKEY SCRAPDATE SCRAPUSER SCRAPQTY REASONCODE DELETEFLAG "
+    "GROUPHISTKEY_CANCEL CANCELDATE CANCELUSER MODIFYDATE MODIFYUSER\n"
+    "MES_LOT_INFO: LotId OVLotStatus ModifyDate ModifyUser\n"
+    "ERP_EMPLOYEE: EMP_NO NAME_IN_CHINESE NAME_IN_ENGLISH DEPARTMENT\n"
+    "V_ERP_HR (view)\n"
+    "FW_LOT: LOTID STATUS STEP_SELECTOR PRODUCT QUANTITY CREATE_TIME\n"
+    "FW_LOT_STEP: LOTID POSITION NAME RULE_INDEX\n"
+    "FW_STEP_RULE: LOTID STEP_POSITION POSITION NAME\n"
+    "FW_ITEM: ITEMID NAME\n"
+    "FW_WIP_HISTORY: HISTORY_ID LOTID RULE_NAME USER_NAME GROUPHISTKEY REASON_CODE DESCRIPTION COMMENTS "
+    "TXN_TIME\n"
+    "LOTBROWSER (view)\n";
 
 const UnstampedRelease UnstampedReleases[] = {
     {{1, ""},
-     "dual: DUMMY\n"
-     "MES_SEQUENCE: NAME LAST_VALUE INCREMENT\n"
-     "MES_Reason_Code: REASON_ID ReasonCategory ReasonClass Station CustomerFlag DeleteFlag ReasonCode "
-     "Description_Chi Description_Eng CREATE_TIME\n"
-     "MES_TXN_REASON: TXN_REASON_ID GROUPHISTKEY REASONCODE COMMENTS CREATE_TIME\n"
-     "MES_SCRAP: SCRAP_ID SCRAPLOTID GROUPHISTKEY SCRAPDATE SCRAPUSER SCRAPQTY REASONCODE DELETEFLAG "
-     "GROUPHISTKEY_CANCEL CANCELDATE CANCELUSER MODIFYDATE MODIFYUSER\n"
-     "MES_LOT_INFO: LotId OVLotStatus ModifyDate ModifyUser\n"
-     "ERP_EMPLOYEE: EMP_NO NAME_IN_CHINESE NAME_IN_ENGLISH DEPARTMENT\n"
-     "V_ERP_HR (view)\n"
-     "FW_LOT: LOTID STATUS STEP_SELECTOR PRODUCT QUANTITY CREATE_TIME\n"
-     "FW_LOT_ATTRIBUTE: LOTID NAME VALUE\n"
-     "FW_LOT_STEP: LOTID POSITION NAME RULE_INDEX\n"
-     "FW_STEP_RULE: LOTID STEP_POSITION POSITION NAME\n"
-     "FW_ITEM: ITEMID NAME\n"
-     "FW_WIP_HISTORY: HISTORY_ID LOTID RULE_NAME USER_NAME GROUPHISTKEY REASON_CODE DESCRIPTION COMMENTS "
-     "TXN_TIME\n"
-     "FW_ATTRIBUTE_HISTORY: ID LOTID NAME OLD_VALUE NEW_VALUE USER_NAME TXN_TIME\n"
-     "LOTBROWSER (view)\n"},
+     {TablesOfBoth,
+      "FW_LOT_ATTRIBUTE: LOTID NAME VALUE\n"
+      "FW_ATTRIBUTE_HISTORY: ID LOTID NAME OLD_VALUE NEW_VALUE USER_NAME TXN_TIME\n"}},
     {{2, "1.2.0.4"},
-     "dual: DUMMY\n"
-     "MES_SEQUENCE: NAME LAST_VALUE INCREMENT\n"
-     "MES_Reason_Code: REASON_ID ReasonCategory ReasonClass Station CustomerFlag DeleteFlag ReasonCode "
-     "Description_Chi Description_Eng CREATE_TIME\n"
-     "MES_TXN_REASON: TXN_REASON_ID GROUPHISTKEY REASONCODE COMMENTS CREATE_TIME\n"
-     "MES_SCRAP: SCRAP_ID SCRAPLOTID GROUPHISTKEY SCRAPDATE SCRAPUSER SCRAPQTY REASONCODE DELETEFLAG "
-     "GROUPHISTKEY_CANCEL CANCELDATE CANCELUSER MODIFYDATE MODIFYUSER\n"
-     "MES_ALARM: ALARM_ID RECEIVED_TIME ENDPOINT SUBJECT MESSAGE MODULE_NAME PROCEDURE_NAME STATEMENT_NO "
-     "RULE_NAME CLIENT_ID SERVER_TIME ERROR_NUMBER DESCRIPTION\n"
-     "MES_LOT_INFO: LotId OVLotStatus ModifyDate ModifyUser\n"
-     "ERP_EMPLOYEE: EMP_NO NAME_IN_CHINESE NAME_IN_ENGLISH DEPARTMENT\n"
-     "V_ERP_HR (view)\n"
-     "FW_LOT: LOTID STATUS STEP_SELECTOR PRODUCT QUANTITY CREATE_TIME\n"
-     "FW_LOT_ATTRIBUTE: LOTID NAME VALUE POSITION\n"
-     "FW_LOT_STEP: LOTID POSITION NAME RULE_INDEX\n"
-     "FW_STEP_RULE: LOTID STEP_POSITION POSITION NAME\n"
-     "FW_ITEM: ITEMID NAME\n"
-     "FW_WIP_HISTORY: HISTORY_ID LOTID RULE_NAME USER_NAME GROUPHISTKEY REASON_CODE DESCRIPTION COMMENTS "
-     "TXN_TIME\n"
-     "FW_ATTRIBUTE_HISTORY: ID LOTID NAME OLD_VALUE NEW_VALUE USER_NAME HISTORY_ID TXN_TIME\n"
-     "LOTBROWSER (view)\n"},
+     {TablesOfBoth,
+      "FW_LOT_ATTRIBUTE: LOTID NAME VALUE POSITION\n"
+      "FW_ATTRIBUTE_HISTORY: ID LOTID NAME OLD_VALUE NEW_VALUE USER_NAME HISTORY_ID TXN_TIME\n"
+      "MES_ALARM: ALARM_ID RECEIVED_TIME ENDPOINT SUBJECT MESSAGE MODULE_NAME PROCEDURE_NAME STATEMENT_NO "
+      "RULE_NAME CLIENT_ID SERVER_TIME ERROR_NUMBER DESCRIPTION\n"}},
 };
 
 constexpr const char* StampTable = "MES_SCHEMA_VERSION";
@@ -82,7 +71,9 @@ struct Catalogue {
 
 Catalogue catalogueOf(const UnstampedRelease& release) {
   Catalogue catalogue;
-  for (const std::string& line : com::text::split(release.objects, '\n')) {
+  std::string lines;
+  for (std::string_view part : release.objects) lines += part;
+  for (const std::string& line : com::text::split(lines, '\n')) {
     if (line.empty()) continue;
     CatalogueObject object;
     std::string name;
