@@ -357,6 +357,13 @@ TEST(Upgrade, ASiteMadeByThisReleaseIsCurrentAndANewerOneIsRefused) {
     EXPECT_TRUE(contains(refused.err, "Use the programs of release 9.1.0.0 or later")) << refused.err;
   }
   EXPECT_TRUE(Snapshot(site) == newer);
+
+  // The stamp is the site's text: shown escaped, as history shows a stored text.
+  site.execute("UPDATE MES_SCHEMA_VERSION SET RELEASE = ?", {"9.1\x1b[2J"});
+  const RunResult escaped = site.mesHost({"history", "LOT-A001"});
+  EXPECT_EQ(escaped.exitCode, 2);
+  EXPECT_TRUE(contains(escaped.err, "(release 9.1\\x1B[2J)")) << escaped.err;
+  EXPECT_FALSE(contains(escaped.err, "\x1b")) << escaped.err;
 }
 
 // Sites that are neither this release's nor an earlier one's: refused with what was found and what

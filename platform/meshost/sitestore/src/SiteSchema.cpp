@@ -162,7 +162,8 @@ std::vector<std::string> differences(const Catalogue& release, const Catalogue& 
       found.push_back(spelled + " is a " + (it->second.view ? "view" : "table") + ", not a " +
                       (object.view ? "view" : "table"));
     } else if (!object.view && it->second.columns != object.columns) {
-      found.push_back(spelled + " has the columns " + com::text::upper(joined(it->second.columns, ", ")) +
+      found.push_back(spelled + " has the columns " +
+                      com::text::terminalSafe(com::text::upper(joined(it->second.columns, ", "))) +
                       " instead of " + com::text::upper(joined(object.columns, ", ")));
     }
   }
@@ -198,12 +199,14 @@ SiteSchema readStamp(host::MesDatabase& db) {
         std::string(StampTable) + " holds " + std::to_string(rs->RecordCount()) + " rows" + expected;
     return schema;
   }
+  // Texts of the site go into messages on a terminal: escaped, as history and report show them.
   const ado::Variant& version = rs->Field(versionField);
-  const std::string release = rs->Field(releaseField).toTextOrEmpty();
+  const std::string release = com::text::terminalSafe(rs->Field(releaseField).toTextOrEmpty());
   if (version.kind() != ado::Variant::Kind::Integer || version.toInteger() < FirstStampedSchemaVersion ||
       version.toInteger() > 1000000 || release.empty()) {
     schema.found = std::string(StampTable) + " holds VERSION " +
-                   (version.isNull() ? std::string("NULL") : "'" + version.toTextOrEmpty() + "'") +
+                   (version.isNull() ? std::string("NULL")
+                                     : "'" + com::text::terminalSafe(version.toTextOrEmpty()) + "'") +
                    ", RELEASE " + (release.empty() ? std::string("''") : "'" + release + "'") + expected;
     return schema;
   }
