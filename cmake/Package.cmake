@@ -4,7 +4,7 @@
 # and platform plug-ins, a CJK font) are listed here and match the run-time part of scripts/setup.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ov-cancelscrap)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${MES_RELEASE})
 set(CPACK_PACKAGE_VENDOR "OV_CancelScrap")
 set(CPACK_PACKAGE_CONTACT "${MES_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MES_MAINTAINER}")

@@ -32,6 +32,16 @@ CREATE TABLE MES_SEQUENCE (
 );
 INSERT INTO MES_SEQUENCE (NAME, LAST_VALUE, INCREMENT) VALUES ('MesGroupHisKey', 0, 1);
 
+-- The schema version of the site: one row, the version this schema is and the release it came
+-- with. `mes-host upgrade` brings the site of an earlier release here one step at a time
+-- (data/upgrade/), rewriting the row after each step; the other programs refuse a site of another
+-- version.
+CREATE TABLE MES_SCHEMA_VERSION (
+  VERSION INTEGER NOT NULL,
+  RELEASE TEXT    NOT NULL
+);
+INSERT INTO MES_SCHEMA_VERSION (VERSION, RELEASE) VALUES (3, '1.3.0.0');
+
 -- ---------------------------------------------------------------------------------------------
 -- Site tables
 -- ---------------------------------------------------------------------------------------------

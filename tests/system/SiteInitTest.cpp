@@ -1,5 +1,5 @@
-// `mes-host init [--demo]` on the test run's engine: a new site in an empty database, and a
-// database that already holds tables refused with nothing changed.
+// `mes-host init [--demo]` on the test run's engine: a new site in an empty database, at this
+// release's schema version, and a database that already holds tables refused with nothing changed.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -32,6 +32,9 @@ TEST(SiteInit, CreatesTheDemoSiteInAnEmptyDatabaseAndRefusesASecondTime) {
   const auto init = mesHost(site.setting(), {"init", "--demo"});
   ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   EXPECT_EQ(init.out, "schema and demo data created in " + site.setting() + "\n");
+  const auto upgrade = mesHost(site.setting(), {"upgrade"});
+  EXPECT_EQ(upgrade.exitCode, 0) << upgrade.err;
+  EXPECT_NE(upgrade.out.find(", this release's: nothing to do"), std::string::npos) << upgrade.out;
   const auto history = mesHost(site.setting(), {"history", "LOT-A002"});
   ASSERT_EQ(history.exitCode, 0) << history.err;
   EXPECT_NE(history.out.find("Group history key 051.0000000000000000000000000104."), std::string::npos)

@@ -73,10 +73,14 @@ TEST_F(MesHostInput, ForeignDatabaseIsRefusedAndLeftAsItWas) {
             0);
   const std::string before = readFile(foreign);
   const std::map<std::string, std::string> env{{"MES_DATABASE", "sqlite:" + foreign.string()}};
-  for (const QStringList& args : {QStringList{"history", "LOT-A001"}, QStringList{}}) {
+  for (const QStringList& args :
+       {QStringList{"history", "LOT-A001"}, QStringList{"upgrade"}, QStringList{}}) {
     const ProgramRun r = args.isEmpty() ? run("hide.script", "host.ini", env) : host(args, env);
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(r.err, "no such table")) << r.err;
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "mes-host: the database sqlite:" + foreign.string() +
+                                    " is not a site database of this release or an earlier one: it has no "
+                                    "MES_SCHEMA_VERSION table"))
+        << r.err;
   }
   EXPECT_EQ(readFile(foreign), before) << "the foreign file was changed";
   EXPECT_EQ(sqlite(foreign, "PRAGMA journal_mode;").out, "delete\n");

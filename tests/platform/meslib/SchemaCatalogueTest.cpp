@@ -1,20 +1,29 @@
 // The two schema files describe one site database: data/schema.sql made on SQLite and
 // data/schema-postgresql.sql made on the PostgreSQL server of the test run must show the same
 // tables and views, columns (in order, with their NOT NULL), primary keys, indexes and foreign keys.
-// Names compare without regard to case (the server folds unquoted names to lower case).
+// Names compare without regard to case (the server folds unquoted names to lower case). A site of
+// each earlier release brought forward by the upgrade steps of data/upgrade must show the same as a
+// new one, on the engine of the test run.
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ConnectedDatabase.h"
 #include "FileText.h"
+#include "ReleaseSite.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
+#include "meslib/DatabaseSetting.h"
 #include "meslib/MesLibrary.h"
+#include "sitestore/SiteSchema.h"
+#include "sitestore/SiteUpgrade.h"
 
 namespace {
 
@@ -150,6 +159,46 @@ std::vector<std::string> serverCatalogue(host::MesDatabase& db) {
   if (!reference.empty()) facts.push_back(reference);
   std::sort(facts.begin(), facts.end());
   return facts;
+}
+
+std::vector<std::string> catalogue(host::MesDatabase& db) {
+  return SiteDatabaseFile::onPostgresql() ? serverCatalogue(db) : sqliteCatalogue(db);
+}
+
+std::vector<meshost::UpgradeStep> upgradeSteps() {
+  std::vector<meshost::UpgradeStep> steps;
+  for (const auto& [name, text] : test_support::upgradeStepFiles())
+    steps.push_back(meshost::parseUpgradeStep(name, text));
+  return steps;
+}
+
+TEST(SchemaCatalogue, SitesBroughtForwardFromEachEarlierReleaseHoldTheSchemaOfANewSite) {
+  const std::vector<meshost::UpgradeStep> steps = upgradeSteps();
+  ASSERT_FALSE(steps.empty());
+  SiteDatabaseFile made;
+  auto newSite = connectSetting(made.setting());
+  const std::vector<std::string> expected = catalogue(*newSite);
+  // A new site is at the last step's version, which the programs take for theirs.
+  auto stamp = newSite->OpenRecordset("SELECT VERSION, RELEASE FROM MES_SCHEMA_VERSION");
+  ASSERT_EQ(stamp->RecordCount(), 1);
+  EXPECT_EQ(stamp->Field(0).toInteger(), steps.back().reaches.number);
+  EXPECT_EQ(stamp->Field(1).toText(), steps.back().reaches.release);
+  EXPECT_EQ(meshost::currentSchemaVersion(), steps.back().reaches.number);
+
+  for (const test_support::EarlierRelease& release : test_support::earlierReleases()) {
+    SCOPED_TRACE(release.folder);
+    SiteDatabaseFile site(SiteDatabaseFile::Content::Empty);
+    test_support::loadReleaseSite(site, release);
+    auto db = connectSetting(site.setting());
+    std::string error;
+    const auto setting = meslib::parseDatabaseSetting(site.setting(), error);
+    ASSERT_TRUE(setting) << error;
+    std::ostringstream out;
+    const meshost::UpgradeResult result = meshost::upgradeSite(*db, *setting, steps, out);
+    EXPECT_EQ(result.from.number, release.schemaVersion) << out.str();
+    EXPECT_EQ(result.reached.number, steps.back().reaches.number) << out.str();
+    EXPECT_EQ(catalogue(*db), expected);
+  }
 }
 
 TEST(SchemaCatalogue, BothEnginesHoldTheSameTablesColumnsKeysAndIndexes) {

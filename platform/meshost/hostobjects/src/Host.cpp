@@ -24,6 +24,7 @@
 #include "meslib/MesLibrary.h"
 #include "sitestore/HostFailures.h"
 #include "sitestore/LotStore.h"
+#include "sitestore/SiteSchema.h"
 
 namespace meshost {
 
@@ -129,6 +130,8 @@ Host::Host(const HostOptions& options) : m_state(std::make_unique<State>()) {
   std::string message;
   if (!s.database->Connect(message, false))
     com::raise(com::failures::AutomationError, "host store: cannot connect: " + message);
+  // Before anything of the site is read: a site of another schema version is refused.
+  requireCurrentSiteSchema(*s.database);
   s.store = std::make_shared<LotStore>(s.database);
 
   const std::string endpoint = s.ini->ReadValue("MessageBus", "Endpoint");

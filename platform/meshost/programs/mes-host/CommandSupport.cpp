@@ -17,6 +17,19 @@ com::Ref<host::MesDatabase> connectDatabase() {
   return database;
 }
 
+std::optional<meslib::DatabaseSetting> databaseSetting() {
+  if (unset("MES_DATABASE")) {
+    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
+              << std::endl;
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<meslib::DatabaseSetting> setting =
+      meslib::parseDatabaseSetting(std::getenv("MES_DATABASE"), error);
+  if (!setting) std::cerr << "mes-host: " << error << std::endl;
+  return setting;
+}
+
 void printFailure(const std::string& what, const com::Failure& failure) {
   std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
 }

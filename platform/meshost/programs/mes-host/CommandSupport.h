@@ -4,16 +4,22 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "com/Failure.h"
 #include "com/Ref.h"
 #include "host/MesDatabase.h"
+#include "meslib/DatabaseSetting.h"
 
 namespace meshost::app {
 
 // The site database named by MES_DATABASE, connected; nothing after a message on stderr.
 com::Ref<host::MesDatabase> connectDatabase();
+
+// The setting MES_DATABASE holds, taken apart; nothing after a message on stderr when it is not set
+// or not a setting.
+std::optional<meslib::DatabaseSetting> databaseSetting();
 
 // "mes-host: WHAT: NUMBER DESCRIPTION" on stderr.
 void printFailure(const std::string& what, const com::Failure& failure);

@@ -2,7 +2,6 @@
 // names, from the scripts built into the program.
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,18 +24,8 @@ namespace {
 
 int initSite(bool demo, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (unset("MES_DATABASE")) {
-    std::cerr << "mes-host: MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)"
-              << std::endl;
-    return ExitUsage;
-  }
-  std::string error;
-  const std::optional<meslib::DatabaseSetting> setting =
-      meslib::parseDatabaseSetting(std::getenv("MES_DATABASE"), error);
-  if (!setting) {
-    std::cerr << "mes-host: " << error << std::endl;
-    return ExitUsage;
-  }
+  const std::optional<meslib::DatabaseSetting> setting = databaseSetting();
+  if (!setting) return ExitUsage;
   try {
     initSiteDatabase(*setting, {embedded::SchemaSql, embedded::SchemaPostgresqlSql,
                                 demo ? std::optional<std::string_view>(embedded::DemoSql) : std::nullopt});

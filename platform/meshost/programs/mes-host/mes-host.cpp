@@ -6,13 +6,15 @@ int main(int argc, char** argv) {
   using namespace meshost::app;
   CommandLine commandLine(
       "mes-host",
-      "The stand-in MES host: creates a site database, registers rule modules, sets up a\n"
-      "workstation, lists the site's lots, runs a rule on lots in its windows, prints a lot's\n"
-      "recorded history, reports the site's scrap cancellations and completes half-done ones.",
+      "The stand-in MES host: creates a site database or brings one forward, registers rule\n"
+      "modules, sets up a workstation, lists the site's lots, runs a rule on lots in its windows,\n"
+      "prints a lot's recorded history, reports the site's scrap cancellations and completes\n"
+      "half-done ones.",
       MES_VERSION);
   commandLine.setExitStatuses({ExitOk, ExitFailed, ExitUsage, ExitOperator, ExitNotCreated, ExitRuleFailed});
   const ProgramArguments arguments{argc, argv};
   addInitCommand(commandLine, arguments);
+  addUpgradeCommand(commandLine, arguments);
   addRegisterCommands(commandLine);
   addSetupCommand(commandLine);
   addLotsCommand(commandLine, arguments);

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "com/Failure.h"
 #include "meslib/MesLibrary.h"
+#include "sitestore/SiteSchema.h"
 
 namespace meshost {
 
-com::Ref<host::MesDatabase> connectSiteDatabase(std::string& message) {
+com::Ref<host::MesDatabase> connectSiteDatabase(std::string& message, SchemaCheck check) {
   const char* setting = std::getenv("MES_DATABASE");
   if (!setting || !*setting) {
     message = "MES_DATABASE is not set (for example MES_DATABASE=sqlite:/path/site.db)";
@@ -20,6 +22,14 @@ com::Ref<host::MesDatabase> connectSiteDatabase(std::string& message) {
   if (!database->Connect(why, false)) {
     message = "cannot open the database named by MES_DATABASE: " + why;
     return {};
+  }
+  if (check == SchemaCheck::Current) {
+    try {
+      requireCurrentSiteSchema(*database);
+    } catch (const com::Failure& failure) {
+      message = failure.description();
+      return {};
+    }
   }
   return database;
 }

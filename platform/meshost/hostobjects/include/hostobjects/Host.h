@@ -11,7 +11,8 @@
 // the key the ClientId is defaultClientId's, HostClient.h), opens the log ([Host]
 // LogFile, default mes-host.log in the working folder), connects the host's own database object
 // to the database named by MES_DATABASE (or options.database, which then sets MES_DATABASE for the
-// whole process, so a rule's own connection reaches the same database) and binds the message bus
+// whole process, so a rule's own connection reaches the same database), refuses a site database of
+// another schema version (sitestore/SiteSchema.h) before it reads anything, and binds the message bus
 // when [MessageBus] Endpoint names one. [Host] StatementTimeout (seconds, default 30) bounds every
 // statement of the process's database objects on a server (meslib::setStatementTimeout). A bus that
 // cannot bind is logged once and left out: the host runs without it (objects()->MessageBus() is

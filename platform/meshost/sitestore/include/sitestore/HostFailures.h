@@ -23,5 +23,10 @@ inline constexpr std::int32_t ChangedByAnotherUser = 3197;
 inline constexpr std::int32_t SiteNotEmpty = 1004;
 // init: the site database cannot be opened or created.
 inline constexpr std::int32_t SiteNotOpened = 1005;
+// The site database has another schema version than this release's (older or newer).
+inline constexpr std::int32_t SiteSchemaMismatch = 1006;
+// The database is not the site of this release or of an earlier one (a foreign database, a table
+// missing, a schema version stamp edited by hand).
+inline constexpr std::int32_t NotASiteDatabase = 1007;
 
 }  // namespace meshost::failures
