@@ -312,6 +312,14 @@ TEST(RegistryTest, UnreadableFileIsAFailureNotAnEmptyRegistry) {
   fs::create_directory(folder);
   const std::string text = failureText([&] { Registry r(folder); });
   EXPECT_NE(text.find("registry " + folder.string()), std::string::npos) << text;
+
+  // Nor is one larger than any registry: it is refused before it is read.
+  const fs::path huge = tmp.path() / "huge";
+  writeFile(huge, "");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  EXPECT_EQ(failureText([&] { Registry r(huge); }),
+            "registry " + huge.string() +
+                ": is 3221225472 bytes; a text file may hold at most 16777216 bytes (16 MiB)");
 }
 
 }  // namespace

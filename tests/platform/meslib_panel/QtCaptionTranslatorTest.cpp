@@ -151,15 +151,22 @@ TEST_F(TranslatorTest, APathWithBackslashSeparatorsIsRead) {
 TEST_F(TranslatorTest, AFileThatCannotBeReadRaisesAFailureNamingItAndKeepsTheCaptions) {
   load(write("first.ini", "[Captions]\nOK=First\n"));
   fs::create_directories(folder / "INI" / "Charset_DIR.ini");
+  // Larger than any caption file: refused before it is read (a 2 GB one took the host to 12.6 GB).
+  fs::resize_file(write("INI/Charset_HUGE.ini", "[Captions]\nOK=Huge\n"), std::uintmax_t{2} << 30);
   struct Case {
     std::string path;   // as given
     std::string named;  // as the failure names it
     std::int32_t number;
   };
-  const std::vector<Case> cases{
+  const std::string tooLarge = ": is 2147483648 bytes; a text file may hold at most 16777216 bytes (16 MiB)";
+  std::vector<Case> cases{
       {folder.string() + "\\INI\\Charset_XX.ini", folder.string() + "/INI/Charset_XX.ini", 53},
       {folder.string() + "\\INI\\Charset_DIR.ini", folder.string() + "/INI/Charset_DIR.ini", 75},
+      {folder.string() + "\\INI\\Charset_HUGE.ini", folder.string() + "/INI/Charset_HUGE.ini" + tooLarge, 5},
   };
+  // A file that grows while it is read: /proc/self/pagemap says 0 bytes and gives gigabytes.
+  if (std::ifstream("/proc/self/pagemap"))
+    cases.push_back({"/proc/self/pagemap", "/proc/self/pagemap: grew past 16777216 bytes (16 MiB)", 5});
   for (auto c : cases) {
     SCOPED_TRACE(c.path);
     try {
