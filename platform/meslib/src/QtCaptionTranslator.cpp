@@ -163,7 +163,7 @@ void QtCaptionTranslator::TranslateForm(com::Ref<com::IUnknown>& target) {
       toolkitForm->SetCaption(*caption);
   } else if (window->isWindow()) {
     if (const auto caption = WindowCaption(toolkit::nameOf(*window)); caption && !caption->empty())
-      window->setWindowTitle(QString::fromStdString(*caption));
+      toolkit::setWindowCaption(*window, *caption);
   }
 }
 
