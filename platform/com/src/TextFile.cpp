@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FileDescriptor.h"
 #include "com/Failure.h"
 #include "com/Strings.h"
 
@@ -22,20 +23,6 @@ namespace {
 std::string limitText() {
   return std::to_string(MaxTextFileBytes) + " bytes (" + std::to_string(MaxTextFileBytes >> 20) + " MiB)";
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 }  // namespace
 
