@@ -285,7 +285,7 @@ std::string IniText::withSection(std::string_view section,
   return verified(std::move(text), std::move(expected));
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, unsigned newFileMode) {
   const auto fail = [&](const std::string& what, int error) {
     raise(failures::FileAccessError, path.string() + ": " + what + ": " + std::strerror(error));
   };
@@ -314,7 +314,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
         ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM)
       abandon("cannot give the temporary file the file's group");
   }
-  if (::fchmod(fd, exists ? (info.st_mode & 07777) : 0644) != 0)
+  if (::fchmod(fd, exists ? (info.st_mode & 07777) : static_cast<mode_t>(newFileMode & 07777)) != 0)
     abandon("cannot set the temporary file's mode");
   std::size_t written = 0;
   while (written < content.size()) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ModuleFile.h"
+#include "TrustedPath.h"
 #include "com/ClassFactory.h"
 #include "com/Strings.h"
 
@@ -66,6 +67,8 @@ Module& loadModule(const fs::path& path, const std::string& prefix, bool& fresh)
   if (!path.is_absolute()) throw LoadError(prefix + "module path is not absolute");
   std::error_code ec;
   if (!fs::exists(path, ec)) throw LoadError(prefix + "module file missing");
+  // Loading runs the module's code as this user: no one else may have been able to write it.
+  if (const PathTrust trust = checkTrustedPath(path); trust.problem) throw LoadError(prefix + *trust.problem);
   if (const std::optional<std::string> problem = moduleFileProblem(path))
     throw LoadError(prefix + "not loadable: " + *problem);
   ::dlerror();

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FileDescriptor.h"
+
 namespace com {
 
 namespace {
@@ -55,20 +57,6 @@ bool readAt(int fd, void* out, std::size_t size, off_t offset) {
   }
   return true;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 std::string bytesPast(std::uint64_t end, std::uint64_t size) {
   return "(at byte " + std::to_string(end) + " of " + std::to_string(size) + ")";

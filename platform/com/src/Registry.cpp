@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "TrustedPath.h"
 #include "com/Failure.h"
 #include "com/IniText.h"
 #include "com/Strings.h"
@@ -123,8 +124,18 @@ std::vector<ClassEntry> parse(const fs::path& path, const IniText& ini) {
   return entries;
 }
 
+// Refuses a registry that someone other than root or this user could have written (failure 429,
+// as the loader refuses a module): its entries say whose code the host runs.
+PathTrust trusted(const fs::path& path) {
+  PathTrust trust = checkTrustedPath(path);
+  if (trust.problem) raise(failures::CannotCreateObject, "registry " + path.string() + ": " + *trust.problem);
+  return trust;
+}
+
 // The file's text; a missing file is an empty text.
 IniText readText(const fs::path& path) {
+  // Judged before it is read; a file missing then is empty even if it appears before the read.
+  if (trusted(path).missing) return IniText();
   try {
     return IniText::read(path);
   } catch (const Failure& failure) {
@@ -172,6 +183,30 @@ void validate(const ClassEntry& e) {
 
 fs::path directoryOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Makes the registry's folder and the missing folders above it, each 0700 whatever the umask.
+void createFolders(const fs::path& registry, const fs::path& directory) {
+  const auto fail = [&](int error) {
+    raise(failures::FileAccessError, "registry " + registry.string() + ": cannot create " +
+                                         directory.string() + ": " + std::strerror(error));
+  };
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path folder = directory; !fs::exists(folder, ec); folder = folder.parent_path()) {
+    missing.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
+  if (missing.empty() && !fs::is_directory(directory, ec)) fail(ENOTDIR);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const fs::path& folder = *it;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      const int error = errno;
+      if (error == EEXIST && fs::is_directory(folder, ec)) continue;  // another registration made it
+      fail(error);
+    }
+    if (::chmod(folder.c_str(), 0700) != 0) fail(errno);
+  }
 }
 
 // Serialises writers of one registry folder across processes, so that two registrations at the same
@@ -237,11 +272,8 @@ std::optional<ClassEntry> Registry::findClsid(const Guid& clsid) const {
 void Registry::registerClass(const ClassEntry& entry) {
   validate(entry);
   const fs::path directory = directoryOf(m_path);
-  std::error_code ec;
-  fs::create_directories(directory, ec);
-  if (ec)
-    raise(failures::FileAccessError,
-          "registry " + m_path.string() + ": cannot create " + directory.string() + ": " + ec.message());
+  trusted(m_path);  // before anything is made under a folder that is not
+  createFolders(m_path, directory);
   DirectoryLock lock(directory);
   // Start from the file as it is now, so that entries other processes wrote meanwhile are kept.
   IniText ini = readText(m_path);
@@ -251,7 +283,7 @@ void Registry::registerClass(const ClassEntry& entry) {
       ini = IniText(ini.withoutSection(e.progId));
   IniText saved(withEntry(ini, entry));
   entries = parse(m_path, saved);
-  writeFileAtomically(m_path, saved.text());
+  writeFileAtomically(m_path, saved.text(), 0600);
   m_entries = std::move(entries);
 }
 

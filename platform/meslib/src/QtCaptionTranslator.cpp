@@ -5,14 +5,13 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "com/Failure.h"
 #include "com/IniText.h"
 #include "com/Ref.h"
 #include "com/Strings.h"
+#include "com/TextFile.h"
 #include "meslib/MesLibrary.h"
 #include "toolkit/Control.h"
 #include "toolkit/Controls.h"
@@ -130,12 +129,13 @@ void QtCaptionTranslator::LoadCharset(std::string& path) {
     com::raise(FileNotFound, "Caption file not found: " + readPath);
   if (!std::filesystem::is_regular_file(readPath, error))
     com::raise(FileAccessError, "Caption file is not a readable file: " + readPath);
-  std::ifstream in(readPath, std::ios::binary);
-  if (!in) com::raise(FileAccessError, "Caption file cannot be read: " + readPath);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) com::raise(FileAccessError, "Caption file cannot be read: " + readPath);
-  CaptionTables tables = parseCaptionFile(content.str(), readPath);
+  std::string content;
+  try {
+    content = com::readFileContent(readPath);  // refuses a file larger than any caption file
+  } catch (const com::Failure& failure) {
+    com::raise(failure.number(), "Caption file cannot be read: " + failure.description());
+  }
+  CaptionTables tables = parseCaptionFile(content, readPath);
 
   // Only a file read to its end replaces the captions held so far.
   m_captions = std::move(tables.captions);
@@ -163,7 +163,7 @@ void QtCaptionTranslator::TranslateForm(com::Ref<com::IUnknown>& target) {
       toolkitForm->SetCaption(*caption);
   } else if (window->isWindow()) {
     if (const auto caption = WindowCaption(toolkit::nameOf(*window)); caption && !caption->empty())
-      window->setWindowTitle(QString::fromStdString(*caption));
+      toolkit::setWindowCaption(*window, *caption);
   }
 }
 

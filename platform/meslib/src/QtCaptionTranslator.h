@@ -20,8 +20,9 @@
 // multi-byte character), are reported as warnings on the console and skipped; the rest of the
 // file counts.
 //
-// Each LoadCharset replaces the captions held so far; a file that cannot be read raises a failure
-// naming the path and keeps the captions loaded before.
+// A text is shown as it is written, never as markup. Each LoadCharset replaces the captions held
+// so far; a file that cannot be read, or is larger than com::MaxTextFileBytes, raises a failure
+// naming the path (and the size) and keeps the captions loaded before.
 #pragma once
 
 #include <map>

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QValidator>
 #include <utility>
 
@@ -29,6 +32,16 @@ constexpr std::int32_t IndexOutOfBounds = 35600;
 
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// A button's or frame's caption as Qt must be given it to show it as it is: a single "&" would mark
+// the next letter as the control's access key (and hide itself), "&&" shows one "&".
+QString withoutAccessKeys(const std::string& caption) {
+  return qs(caption).replace(u'&', QStringLiteral("&&"));
+}
+
+std::string captionOf(QString shown) {
+  return utf8(shown.replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
 // Characters (code points) in a UTF-16 text: a surrogate pair is one.
@@ -158,6 +171,8 @@ class MultiLineEditor : public QPlainTextEdit {
 
 Label::Label(QWidget* parent, const std::string& name, const std::string& tag) : QLabel(parent) {
   identify(*this, name, tag);
+  // A caption is text, never markup: a caption file's "<img src=...>" would load a local file.
+  setTextFormat(Qt::PlainText);
 }
 
 std::string Label::Caption() const {
@@ -301,11 +316,11 @@ CommandButton::CommandButton(QWidget* parent, const std::string& name, const std
 }
 
 std::string CommandButton::Caption() const {
-  return utf8(text());
+  return captionOf(text());
 }
 
 void CommandButton::SetCaption(const std::string& caption) {
-  setText(qs(caption));
+  setText(withoutAccessKeys(caption));
 }
 
 void CommandButton::SetPicture(const QPixmap& picture) {
@@ -331,11 +346,11 @@ Frame::Frame(QWidget* parent, const std::string& name, const std::string& tag) :
 }
 
 std::string Frame::Caption() const {
-  return utf8(title());
+  return captionOf(title());
 }
 
 void Frame::SetCaption(const std::string& caption) {
-  setTitle(qs(caption));
+  setTitle(withoutAccessKeys(caption));
 }
 
 // ---- ListView
@@ -388,10 +403,33 @@ class ListRow final : public QTreeWidgetItem {
   ListView::Cells m_cells;
 };
 
+// Shows a cell's tool tip as plain text: Qt's tool tip takes a text that looks like markup for
+// markup, and a cell holds values from the database.
+class PlainToolTips final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!event || !view || event->type() != QEvent::ToolTip)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    const QRect cell = index.isValid() ? view->visualRect(index) : QRect();
+    // The text escaped as markup that keeps its lines as they are, since any text given to a tool
+    // tip may be taken for markup.
+    const QString shown =
+        tip.isEmpty() ? tip : QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() + "</p>";
+    QToolTip::showText(event->globalPos(), shown, view,
+                       QRect(view->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    event->setAccepted(!tip.isEmpty());
+    return event->isAccepted();
+  }
+};
+
 }  // namespace
 
 ListView::ListView(QWidget* parent, const std::string& name, const std::string& tag) : QTreeWidget(parent) {
   identify(*this, name, tag);
+  setItemDelegate(new PlainToolTips(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "com/Failure.h"
+#include "toolkit/Control.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Twips.h"
 
@@ -62,7 +63,7 @@ void Form::Load() {
   window->setObjectName(QString::fromStdString(m_name));
   window->setProperty(FormProperty, QVariant::fromValue(static_cast<void*>(this)));
   window->setFixedSize(toPixels(style.clientWidth), toPixels(style.clientHeight));
-  window->setWindowTitle(QString::fromStdString(m_caption));
+  setWindowCaption(*window, m_caption);
   m_window = window;
   try {
     CreateControls(*window);
@@ -112,7 +113,7 @@ std::string Form::Caption() const {
 
 void Form::SetCaption(const std::string& caption) {
   m_caption = caption;
-  if (m_window) m_window->setWindowTitle(QString::fromStdString(caption));
+  if (m_window) setWindowCaption(*m_window, caption);
 }
 
 QWidget* Form::Window() noexcept {

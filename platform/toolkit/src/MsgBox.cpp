@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/Control.h"
 #include "toolkit/Fonts.h"
 
 namespace toolkit {
@@ -53,7 +54,7 @@ int msgBox(const std::string& text, int style, const std::string& caption) {
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = QApplication::activeWindow();
   QMessageBox box(owner);
-  box.setWindowTitle(QString::fromStdString(caption));
+  setWindowCaption(box, caption);
   box.setTextFormat(Qt::PlainText);
   QString shown = QString::fromStdString(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

@@ -136,6 +136,9 @@ QJsonObject describe(QWidget& w, QWidget& window, QWidget& parent) {
     for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
     o[QStringLiteral("items")] = items;
     o[QStringLiteral("listIndex")] = combo->ListIndex();
+  } else if (auto* command = qobject_cast<CommandButton*>(&w)) {
+    text = qs(command->Caption());
+    o[QStringLiteral("graphical")] = !command->icon().isNull();
   } else if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
     text = button->text();
     o[QStringLiteral("graphical")] = !button->icon().isNull();
@@ -196,6 +199,7 @@ std::string quoted(const std::string& text) {
 }
 
 std::string buttonText(const QAbstractButton& button) {
+  if (const auto* command = qobject_cast<const CommandButton*>(&button)) return command->Caption();
   return button.text().remove(u'&').toStdString();
 }
 
@@ -216,11 +220,9 @@ std::string actionOf(const ScriptStep& step, const QWidget& window, const QWidge
       return "clicks " + step.control + (text.empty() ? "" : " " + quoted(text));
     }
     case Kind::Shot:
-      return "saves a picture of window " + quoted(window.windowTitle().toStdString()) + " as " + step.text +
-             ".png";
+      return "saves a picture of window " + quoted(windowCaption(window)) + " as " + step.text + ".png";
     case Kind::Dump:
-      return "saves the controls of window " + quoted(window.windowTitle().toStdString()) + " as " +
-             step.text + ".json";
+      return "saves the controls of window " + quoted(windowCaption(window)) + " as " + step.text + ".json";
     case Kind::Expect:
       return "reads " + quoted(step.text);
   }
@@ -411,11 +413,10 @@ void ScriptedOperator::work() {
 
 void ScriptedOperator::answer(QMessageBox& box) {
   const std::string text = messageText(box);
-  *m_options.output << "message: " << box.windowTitle().toStdString() << ": " << escapeBreaks(text)
-                    << std::endl;
+  *m_options.output << "message: " << windowCaption(box) << ": " << escapeBreaks(text) << std::endl;
   // Narrated, the text as the box shows it: one line a line.
   if (m_options.narration) {
-    narrate("sees a message box " + quoted(box.windowTitle().toStdString()) + ":");
+    narrate("sees a message box " + quoted(windowCaption(box)) + ":");
     std::string flat = text;
     for (std::size_t at; (at = flat.find("\r\n")) != std::string::npos;) flat.replace(at, 2, "\n");
     for (const std::string& line : com::text::split(flat, '\n')) narrate("    " + line);
@@ -451,8 +452,7 @@ void ScriptedOperator::deadlinePassed() {
   const std::string bound = " within " + std::to_string(m_options.timeoutMs) + " ms";
   QWidget* window = activeWindow();
   if (window && !m_paintedWindows.contains(window)) {
-    fail(step.describe() + ": window \"" + window->windowTitle().toStdString() +
-         "\" was shown but never drawn" + bound);
+    fail(step.describe() + ": window \"" + windowCaption(*window) + "\" was shown but never drawn" + bound);
     return;
   }
   if (step.kind == Kind::Expect) {
@@ -464,10 +464,10 @@ void ScriptedOperator::deadlinePassed() {
     return;
   }
   QWidget* control = window->findChild<QWidget*>(qs(step.control));
-  const std::string where = " on window \"" + window->windowTitle().toStdString() + "\"";
+  const std::string where = " on window \"" + windowCaption(*window) + "\"";
   if (!control) {
     fail(step.describe() + ": no window holding control " + step.control + " was showing" + bound +
-         " (the active window is \"" + window->windowTitle().toStdString() + "\")");
+         " (the active window is \"" + windowCaption(*window) + "\")");
   } else if (!control->isVisible()) {
     fail(step.describe() + ": control " + step.control + where + " stayed hidden" + bound);
   } else {
@@ -480,8 +480,8 @@ void ScriptedOperator::checkEnd() {
   if (!top || !top->isVisible() || qobject_cast<QMessageBox*>(top)) return;
   // A window whose action is still running may yet be closed by that action's handler.
   if (!m_actionWindows.empty() && m_actionWindows.back() == top) return;
-  fail("the script ended while window \"" + top->windowTitle().toStdString() + "\" (" +
-       top->objectName().toStdString() + ") is still open");
+  fail("the script ended while window \"" + windowCaption(*top) + "\" (" + top->objectName().toStdString() +
+       ") is still open");
 }
 
 void ScriptedOperator::perform(const ScriptStep& step, QWidget& window, QWidget* control) {
@@ -607,7 +607,7 @@ void ScriptedOperator::shot(const ScriptStep& step, QWidget& window) {
 void ScriptedOperator::dump(const ScriptStep& step, QWidget& window) {
   QJsonObject root;
   root[QStringLiteral("window")] = window.objectName();
-  root[QStringLiteral("caption")] = window.windowTitle();
+  root[QStringLiteral("caption")] = qs(windowCaption(window));
   root[QStringLiteral("width")] = toTwips(window.width());
   root[QStringLiteral("height")] = toTwips(window.height());
   root[QStringLiteral("font")] = describe(window.font());

@@ -1,5 +1,7 @@
-// The registry file: round trip, atomic saves, path rules and the messages for broken files.
+// The registry file: round trip, atomic saves, path rules, the modes of what registration makes and
+// the messages for broken files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -271,12 +273,53 @@ TEST(RegistryTest, DefaultPathRules) {
   }
 }
 
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// The registry names the code the host runs: what registration makes is its user's alone.
+TEST(RegistryTest, RegistrationMakesPrivateFoldersAndFileWhateverTheUmask) {
+  for (const mode_t mask : {0000, 0022, 0777}) {
+    SCOPED_TRACE(mask);
+    TempFolder tmp;
+    const fs::path file = tmp.path() / "config" / "mes" / "registry";
+    const mode_t before = ::umask(mask);
+    Registry(file).registerClass(ruleEntry("/opt/mes/rules/OV_CancelScrap.so"));
+    ::umask(before);
+    EXPECT_EQ(modeOf(tmp.path() / "config"), 0700u);
+    EXPECT_EQ(modeOf(tmp.path() / "config" / "mes"), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_TRUE(Registry(file).findClsid(kRuleClsid));
+  }
+
+  // A folder and a file that were there and pass the check keep their modes.
+  TempFolder tmp;
+  const fs::path shared = tmp.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  writeFile(shared / "registry", "");
+  ASSERT_EQ(::chmod((shared / "registry").c_str(), 0640), 0);
+  Registry(shared / "registry").registerClass(ruleEntry("/opt/mes/rules/OV_CancelScrap.so"));
+  EXPECT_EQ(modeOf(shared), 0755u);
+  EXPECT_EQ(modeOf(shared / "registry"), 0640u);
+}
+
 TEST(RegistryTest, UnreadableFileIsAFailureNotAnEmptyRegistry) {
   TempFolder tmp;
   const fs::path folder = tmp.path() / "registry";  // a folder where the file should be
   fs::create_directory(folder);
   const std::string text = failureText([&] { Registry r(folder); });
   EXPECT_NE(text.find("registry " + folder.string()), std::string::npos) << text;
+
+  // Nor is one larger than any registry: it is refused before it is read.
+  const fs::path huge = tmp.path() / "huge";
+  writeFile(huge, "");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  EXPECT_EQ(failureText([&] { Registry r(huge); }),
+            "registry " + huge.string() +
+                ": is 3221225472 bytes; a text file may hold at most 16777216 bytes (16 MiB)");
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST(IniFile, UnusableFilesAreFailuresNamingThemAndTheCause) {
   std::filesystem::create_directory(dir / "folder.ini");
   writeFile(dir / "binary.ini", std::string("[Host]\nRootPath=/opt\0\x01\x02", 23));
   writeFile(dir / "latin1.ini", "[Host]\nEnvironment=Caf\xE9\n");
+  writeFile(dir / "huge.ini", "[Host]\n");
+  std::filesystem::resize_file(dir / "huge.ini", std::uintmax_t{3} << 30);  // sparse: nothing written
   struct Case {
     const char* file;
     int number;
@@ -94,6 +96,8 @@ TEST(IniFile, UnusableFilesAreFailuresNamingThemAndTheCause) {
       {"folder.ini", 75, "is a folder, not a file"},
       {"binary.ini", 5, "is not a text file (a NUL byte at byte 20)"},
       {"latin1.ini", 5, "is not UTF-8 text (at byte 22)"},
+      // Refused before it is read: such a file used to be read whole (4.2 GB) first.
+      {"huge.ini", 5, "is 3221225472 bytes; a text file may hold at most 16777216 bytes (16 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

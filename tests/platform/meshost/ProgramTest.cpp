@@ -1,6 +1,7 @@
 // mes-host and mes-alarms as programs: a real site database, a registry file and the fixture rule
 // plug-in in a temporary folder, windows offscreen, worked by the scripted operator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zmq.hpp>
 
 #include <regex>
@@ -223,6 +224,50 @@ TEST_F(MesHost, RegisterAndUnregisterTheModule) {
   EXPECT_EQ(host({"unregister", FIXTURE_RULE_MODULE}).exitCode, 0);
   EXPECT_FALSE(contains(readFile(m_dir / "registry"), meshost_fixture::ProgId));
   EXPECT_EQ(host({"register", (m_dir / "missing.so").string().c_str()}).exitCode, 1);
+}
+
+// A registry left writable by everyone let an ordinary user have its own library run by the next
+// run, as the user running the host: such a registry, and such a module, are refused and named.
+TEST_F(MesHost, RegistryOrModuleOthersCouldWriteIsRefused) {
+  const std::filesystem::path registry = m_dir / "registry";
+  ASSERT_EQ(::chmod(registry.c_str(), 0666), 0);
+  const ProgramRun run = runFixture({"--lot", "LOT-A001"});
+  EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+  EXPECT_TRUE(contains(run.err, "host: rule not created: ")) << run.err;
+  EXPECT_TRUE(contains(run.err, "registry " + registry.string() + ": not trusted: file " + registry.string() +
+                                    " is writable by everyone (mode 0666)"))
+      << run.err;
+  EXPECT_FALSE(contains(run.out, "Result:")) << run.out;
+  ASSERT_EQ(::chmod(registry.c_str(), 0600), 0);
+
+  const std::filesystem::path open = m_dir / "open";
+  std::filesystem::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  std::filesystem::copy_file(FIXTURE_RULE_MODULE, open / "rule.so");
+  const ProgramRun reg = host({"register", QString::fromStdString((open / "rule.so").string())});
+  EXPECT_EQ(reg.exitCode, 1) << reg.out << reg.err;
+  EXPECT_TRUE(contains(reg.err, "cannot register module " + (open / "rule.so").string() +
+                                    ": not trusted: folder " + open.string() +
+                                    " is writable by everyone (mode 0777)"))
+      << reg.err;
+  EXPECT_EQ(runFixture({"--lot", "LOT-A001"}).exitCode, 0);  // the registry as it was
+}
+
+TEST_F(MesHost, RegisterMakesItsFoldersPrivateWhateverTheUmask) {
+  const std::filesystem::path config = m_dir / "config";
+  const std::string registry = (config / "mes" / "registry").string();
+  const mode_t before = ::umask(0);  // the program inherits it
+  const ProgramRun reg = host({"register", FIXTURE_RULE_MODULE}, {{"MES_REGISTRY", registry}});
+  ::umask(before);
+  ASSERT_EQ(reg.exitCode, 0) << reg.err;
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(config), 0700u);
+  EXPECT_EQ(mode(config / "mes"), 0700u);
+  EXPECT_EQ(mode(registry), 0600u);
 }
 
 TEST_F(MesHost, HistoryGroupsOneTransactionsRecords) {

@@ -1,6 +1,8 @@
 // The caption translator on real caption files in a temporary folder and a real window.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <filesystem>
@@ -151,15 +153,22 @@ TEST_F(TranslatorTest, APathWithBackslashSeparatorsIsRead) {
 TEST_F(TranslatorTest, AFileThatCannotBeReadRaisesAFailureNamingItAndKeepsTheCaptions) {
   load(write("first.ini", "[Captions]\nOK=First\n"));
   fs::create_directories(folder / "INI" / "Charset_DIR.ini");
+  // Larger than any caption file: refused before it is read (a 2 GB one took the host to 12.6 GB).
+  fs::resize_file(write("INI/Charset_HUGE.ini", "[Captions]\nOK=Huge\n"), std::uintmax_t{2} << 30);
   struct Case {
     std::string path;   // as given
     std::string named;  // as the failure names it
     std::int32_t number;
   };
-  const std::vector<Case> cases{
+  const std::string tooLarge = ": is 2147483648 bytes; a text file may hold at most 16777216 bytes (16 MiB)";
+  std::vector<Case> cases{
       {folder.string() + "\\INI\\Charset_XX.ini", folder.string() + "/INI/Charset_XX.ini", 53},
       {folder.string() + "\\INI\\Charset_DIR.ini", folder.string() + "/INI/Charset_DIR.ini", 75},
+      {folder.string() + "\\INI\\Charset_HUGE.ini", folder.string() + "/INI/Charset_HUGE.ini" + tooLarge, 5},
   };
+  // A file that grows while it is read: /proc/self/pagemap says 0 bytes and gives gigabytes.
+  if (std::ifstream("/proc/self/pagemap"))
+    cases.push_back({"/proc/self/pagemap", "/proc/self/pagemap: grew past 16777216 bytes (16 MiB)", 5});
   for (auto c : cases) {
     SCOPED_TRACE(c.path);
     try {
@@ -221,6 +230,30 @@ TEST_F(TranslatorTest, ALineThatIsNotUtf8IsSkippedWithAWarningAndTheRestCounts) 
     ASSERT_EQ(warnings.lines().size(), 1u);
     EXPECT_EQ(warnings.lines()[0], path + ":" + std::to_string(c.badLine) + ": not UTF-8 text; line skipped");
   }
+}
+
+// A caption file's text is shown as text: markup in it loaded a local picture into the window.
+TEST_F(TranslatorTest, MarkupInACaptionFileIsShownAsWritten) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const fs::path picturePath = folder / "picture.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(picturePath.string()), "PNG"));
+  const std::string image = "<img src=\"file://" + picturePath.string() + "\">";
+  const std::string link = "<a href=\"https://example.com/\">open</a>";
+  load(write("markup.ini",
+             "[Captions]\nReasonCode=" + image + "\nOK=" + link +
+                 "\nLotBasic=R&D\nlvwForReasonList=<b>Code</b>\n[Windows]\nfrmReasonCode=Choose [*] "
+                 "<i>code</i>\n"));
+  translate();
+  auto& label = chooser->control<toolkit::Label>("lblReasonCode");
+  EXPECT_EQ(label.Caption(), image);
+  EXPECT_LT(label.sizeHint().height(), 2 * label.fontMetrics().height()) << "the picture is shown";
+  EXPECT_EQ(caption("cmdOK"), link);
+  EXPECT_EQ(caption("fraBasicInfo"), "R&D");
+  EXPECT_EQ(headers(chooser->control<toolkit::ListView>("lvwReasonCode"))[0], "<b>Code</b>");
+  EXPECT_EQ(chooser->Caption(), "Choose [*] <i>code</i>");
+  chooser->Window()->winId();  // the window the window system is given
+  EXPECT_EQ(chooser->Window()->windowHandle()->title().toStdString(), "Choose [*] <i>code</i>");
 }
 
 TEST_F(TranslatorTest, ASecondLoadReplacesTheFirst) {

@@ -98,6 +98,19 @@ TEST(Script, LoadsAFileAndReportsAMissingOne) {
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[1].text, "成功");
   EXPECT_THROW(loadScript(dir / "missing.script"), ScriptError);
+
+  // A script larger than any script is refused before it is read, naming its size.
+  const auto huge = dir / "huge.script";
+  std::ofstream(huge) << "click cmdOK\n";
+  std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);  // sparse: nothing written
+  try {
+    loadScript(huge);
+    ADD_FAILURE() << "loaded";
+  } catch (const ScriptError& error) {
+    EXPECT_STREQ(error.what(), ("line 0: cannot read the script " + huge.string() +
+                                ": is 3221225472 bytes; a text file may hold at most 16777216 bytes (16 MiB)")
+                                   .c_str());
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -83,9 +83,10 @@ class IniText {
 };
 
 // Writes content to a temporary file beside path's target (a symbolic link is followed), with the
-// target's mode, owner and group where it exists, flushes it and renames it over the target: a
-// crash at any moment leaves the old file or the new one. Raises failure 75 naming the path and
-// the cause.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content);
+// target's mode, owner and group where it exists (else with newFileMode, whatever the umask),
+// flushes it and renames it over the target: a crash at any moment leaves the old file or the new
+// one. Raises failure 75 naming the path and the cause.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         unsigned newFileMode = 0644);
 
 }  // namespace com

@@ -2,8 +2,10 @@
 // modules that the registry names.
 //
 // Every way creation can fail raises a LoadError (failure 429) whose description names the ProgID,
-// the module path where there is one, and the cause: unknown ProgID, module file missing, module not
-// loadable (with the loader's own message), export missing, factory refused, interface not offered.
+// the module path where there is one, and the cause: unknown ProgID, registry or module file not
+// trusted (someone other than root or this user could have written it or a folder above it; see
+// src/TrustedPath.h), module file missing, module not loadable (with the loader's own message),
+// export missing, factory refused, interface not offered.
 #pragma once
 
 #include <cstddef>

@@ -27,7 +27,8 @@ class Registry {
   static std::filesystem::path defaultPath();
 
   // Reads the file at path; a missing file is an empty registry. A malformed file raises a Failure
-  // that names the path and the line.
+  // that names the path and the line; a file that someone other than root or this user could have
+  // written (it, a folder above it or a link on the way) raises failure 429 naming the part and why.
   explicit Registry(std::filesystem::path path = defaultPath());
 
   const std::filesystem::path& path() const noexcept { return m_path; }
@@ -38,8 +39,9 @@ class Registry {
   // Adds or replaces the class (by CLSID and by ProgID) and saves at once. Both start from the file
   // as it is on disk (writers are serialised by a lock on its folder), so entries others wrote since
   // this object read it are kept; afterwards entries() is the file as saved. The folders are created
-  // when missing. A ProgID, path or version that cannot be written back as it is (control
-  // characters, blanks at either end, brackets in the ProgID) raises failure 5.
+  // when missing, mode 0700 whatever the umask, and a new file gets mode 0600 (an existing one keeps
+  // its own, once it passed the trust check). A ProgID, path or version that cannot be written back as it is
+  // (control characters, blanks at either end, brackets in the ProgID) raises failure 5.
   void registerClass(const ClassEntry& entry);
   // Removes the class with that CLSID (and its ProgID) and saves at once; false when absent.
   bool unregisterClass(const Guid& clsid);

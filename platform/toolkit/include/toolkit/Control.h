@@ -17,6 +17,11 @@ void setTag(QWidget& control, const std::string& tag);
 // Names the control and gives it its tag in one step, as a form builds it.
 void identify(QWidget& control, const std::string& name, const std::string& tag = {});
 
+// A window's caption, shown as it is written: a "[*]" in it is not taken for the place of the
+// window's "modified" mark. windowCaption reads back what setWindowCaption set.
+void setWindowCaption(QWidget& window, const std::string& caption);
+std::string windowCaption(const QWidget& window);
+
 // A form's reference to one of its controls. It becomes nothing when the window is unloaded;
 // using it then raises failure 91 instead of touching a destroyed widget.
 template <class T>

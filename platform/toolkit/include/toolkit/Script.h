@@ -54,8 +54,9 @@ class ScriptError : public std::runtime_error {
 // Parses a whole script; the first bad line raises ScriptError.
 std::vector<ScriptStep> parseScript(std::string_view script);
 
-// Reads and parses a script file (UTF-8). A file that is missing, a folder, unreadable or not
-// UTF-8 text raises ScriptError with line 0, naming the file and the cause.
+// Reads and parses a script file (UTF-8). A file that is missing, a folder, unreadable, larger
+// than com::MaxTextFileBytes or not UTF-8 text raises ScriptError with line 0, naming the file and
+// the cause.
 std::vector<ScriptStep> loadScript(const std::filesystem::path& file);
 
 }  // namespace toolkit
