@@ -94,7 +94,9 @@ class PostgresConnection final : public EngineConnection {
 
   // Sends the commands in one pipeline and reads their results; the one at index main is the
   // caller's statement (values bound), the others have none.
-  Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values);
+  // The value of the command at index probe, a query of one boolean, comes back in the outcome.
+  Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values,
+                   std::size_t probe = std::string::npos);
   // Takes a connection for a statement or a transaction: the one it holds, else an idle one of
   // the setting's, else a new one. A connection that the server closed is replaced (saying so in
   // the log). Raises when no connection can be had.
@@ -110,6 +112,14 @@ class PostgresConnection final : public EngineConnection {
   [[noreturn]] void raiseLost(const std::string& why, const char* operation, const std::string& statement);
   void diagnostic(const std::string& text) const;
   std::string settingsStatement() const;
+  // BEGIN and, unless the session holds them, the timeouts for the transaction; after before.
+  std::vector<std::string> beginCommands(const char* before = nullptr) const;
+  // Whether the connection's session holds this object's timeouts (from its start).
+  bool timeoutsHeld() const;
+  // A query whether the session holds the timeouts it was started with.
+  std::string timeoutsCheck() const;
+  // Notes what a statement's outcome tells of the session's timeouts.
+  void noteTimeouts(const Outcome& outcome);
   static void notice(void* link, const pg_result* message);
 
   const std::string m_connectionName;
@@ -121,9 +131,12 @@ class PostgresConnection final : public EngineConnection {
   std::vector<std::string> m_values;
   std::string m_shown;
   bool m_lockTimeoutGiven = false;
+  std::string m_startupOptions;  // the timeouts (and the URI's options) for a new session
   bool m_givenUp = false;     // the connection was closed by this side
   std::string m_lostBecause;  // and why
   Transaction m_transaction = Transaction::None;
+  int m_savepoints = 0;    // savepoints the open transaction holds, nested
+  bool m_changed = false;  // whether it may have changed since the newest (or since its start)
   std::int64_t m_changes = 0;
 };
 
