@@ -4,15 +4,15 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <atomic>
-#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -194,7 +194,7 @@ struct PostgresConnection::Outcome {
   std::string sqlState;  // Failed, Lost: the server's, when it gave one
   std::string message;   // Failed, Lost: the server's primary message, or the library's
   Result rows{nullptr, &PQclear};
-  std::size_t failedAt = 0;    // Failed: the index of the command that failed
+  std::size_t failedAt = 0;                  // Failed: the index of the command that failed
   std::optional<bool> probe = std::nullopt;  // the one value of the probe command, when it ran
 };
 
@@ -628,7 +628,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
       if (m_savepoints == kSavepointsKept) commands.emplace_back(kRelease);
       commands.emplace_back(kSavepoint);
     } else if (!inside && !timeoutsHeld()) {
-      if (m_link && m_link->timeouts == Link::Timeouts::Unchecked && m_link->statementTimeout == m_statementTimeout) {
+      if (m_link && m_link->timeouts == Link::Timeouts::Unchecked &&
+          m_link->statementTimeout == m_statementTimeout) {
         probe = commands.size();
         commands.push_back(timeoutsCheck());
       }
@@ -676,7 +677,8 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
             back.kind = Outcome::Kind::Lost;  // what goes before the statement failed: no way back
             back.message = outcome.message;
           } else {
-            back = m_savepoints > 0 ? exchange({kBackToSavepoint}, 0, {}) : exchange(beginCommands("ROLLBACK"), 0, {});
+            back = m_savepoints > 0 ? exchange({kBackToSavepoint}, 0, {})
+                                    : exchange(beginCommands("ROLLBACK"), 0, {});
           }
           if (back.kind != Outcome::Kind::Done) {
             giveUp(back.kind == Outcome::Kind::NoAnswer ? std::string(kNoAnswer) : back.message);
