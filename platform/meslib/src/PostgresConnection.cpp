@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -29,6 +32,9 @@ constexpr const char* kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
 constexpr const char* kSavepoint = "SAVEPOINT mes_statement";
 constexpr const char* kRelease = "RELEASE SAVEPOINT mes_statement";
 constexpr const char* kBackToSavepoint = "ROLLBACK TO SAVEPOINT mes_statement";
+// Savepoints a transaction keeps nested at most; past them the newest is released before the next
+// is set, which keeps the server's state of a long transaction bounded.
+constexpr int kSavepointsKept = 32;
 constexpr const char* kNoAnswer = "the server gave no answer in time";
 // How much longer than the statement timeout the client waits for the server's answer.
 constexpr std::chrono::milliseconds kAnswerMargin{500};
@@ -188,6 +194,8 @@ struct PostgresConnection::Outcome {
   std::string sqlState;  // Failed, Lost: the server's, when it gave one
   std::string message;   // Failed, Lost: the server's primary message, or the library's
   Result rows{nullptr, &PQclear};
+  std::size_t failedAt = 0;                  // Failed: the index of the command that failed
+  std::optional<bool> probe = std::nullopt;  // the one value of the probe command, when it ran
 };
 
 // One connection to the server, lent to one database object at a time.
@@ -195,6 +203,11 @@ struct PostgresConnection::Link {
   PGconn* conn = nullptr;
   bool endedByServer = false;                // the server said that it ends the connection
   const PostgresConnection* user = nullptr;  // whose log its notices go to
+  // The timeouts the session was started with (startup options): None when it was started without
+  // them, Unchecked until the server has been seen to hold them, Held after that.
+  enum class Timeouts { None, Unchecked, Held };
+  Timeouts timeouts = Timeouts::None;
+  std::chrono::milliseconds statementTimeout{0};  // the one it was started with
   ~Link() {
     if (conn) PQfinish(conn);  // an open transaction is rolled back by the server
   }
@@ -205,6 +218,7 @@ struct PostgresConnection::Link {
 struct PostgresConnection::Links {
   std::mutex lock;
   std::vector<std::unique_ptr<Link>> idle;
+  std::atomic<bool> startupOptionsRefused{false};  // by a pooler in between
 };
 
 namespace {
@@ -271,6 +285,18 @@ bool PostgresConnection::open(const DatabaseSetting& setting, std::string& messa
   m_values.push_back(setting.text);
   const std::optional<std::string> options = setting.option("options");
   m_lockTimeoutGiven = options && options->find("lock_timeout") != std::string::npos;
+  // The timeouts go with the session's start, so that no statement need carry them. Options of a
+  // connection service are the service's own: there they are sent with each transaction instead.
+  m_startupOptions.clear();
+  if (!setting.option("service") && !std::getenv("PGSERVICE")) {
+    m_startupOptions = "-c statement_timeout=" + std::to_string(m_statementTimeout.count()) + "ms";
+    if (!m_lockTimeoutGiven) m_startupOptions += std::string(" -c lock_timeout=") + kLockTimeout;
+    const char* environment = std::getenv("PGOPTIONS");
+    if (options)
+      m_startupOptions += " " + *options;
+    else if (environment && *environment)
+      m_startupOptions += std::string(" ") + environment;
+  }
 
   // An idle connection of another object to the same setting serves this one as well.
   m_link.reset();
@@ -294,13 +320,28 @@ std::unique_ptr<PostgresConnection::Link> PostgresConnection::newLink(std::strin
     keywords.push_back(m_keywords[i].c_str());
     values.push_back(m_values[i].c_str());
   }
+  // After dbname, so that they stand whatever the URI says (they hold the URI's options at their end).
+  const bool withTimeouts = !m_startupOptions.empty() && !m_links->startupOptionsRefused;
+  if (withTimeouts) {
+    keywords.push_back("options");
+    values.push_back(m_startupOptions.c_str());
+  }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   auto link = std::make_unique<Link>();
   link->conn = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (!link->conn || PQstatus(link->conn) != CONNECTION_OK) {
     cause = link->conn ? oneLine(PQerrorMessage(link->conn)) : std::string("out of memory");
+    // A pooler takes no startup options: the timeouts then go with each transaction.
+    if (withTimeouts && cause.find("unsupported startup parameter") != std::string::npos) {
+      m_links->startupOptionsRefused = true;
+      return newLink(cause);
+    }
     return nullptr;
+  }
+  if (withTimeouts) {
+    link->timeouts = Link::Timeouts::Unchecked;
+    link->statementTimeout = m_statementTimeout;
   }
   link->user = this;
   PQsetNoticeReceiver(link->conn, &PostgresConnection::notice, link.get());
@@ -346,11 +387,43 @@ void PostgresConnection::requireOpen(const char* operation, Report report) {
   com::raise(kConnectionClosed, text);
 }
 
+std::vector<std::string> PostgresConnection::beginCommands(const char* before) const {
+  std::vector<std::string> commands;
+  if (before) commands.emplace_back(before);
+  commands.emplace_back(kBegin);
+  if (!timeoutsHeld()) commands.push_back(settingsStatement());
+  return commands;
+}
+
 std::string PostgresConnection::settingsStatement() const {
   std::string text =
       "SELECT set_config('statement_timeout', '" + std::to_string(m_statementTimeout.count()) + "ms', true)";
   if (!m_lockTimeoutGiven) text += std::string(", set_config('lock_timeout', '") + kLockTimeout + "', true)";
   return text;
+}
+
+bool PostgresConnection::timeoutsHeld() const {
+  return m_link && m_link->timeouts == Link::Timeouts::Held && m_link->statementTimeout == m_statementTimeout;
+}
+
+std::string PostgresConnection::timeoutsCheck() const {
+  std::string text = "SELECT current_setting('statement_timeout')::interval = interval '" +
+                     std::to_string(m_statementTimeout.count()) + " ms'";
+  if (!m_lockTimeoutGiven)
+    text += std::string(" AND current_setting('lock_timeout')::interval = interval '") + kLockTimeout + "'";
+  return text;
+}
+
+void PostgresConnection::noteTimeouts(const Outcome& outcome) {
+  if (!m_link) return;
+  if (outcome.probe) m_link->timeouts = *outcome.probe ? Link::Timeouts::Held : Link::Timeouts::None;
+  // A statement of the caller's own that sets or resets the session's settings: the timeouts are
+  // checked again before the next statement goes without them.
+  if (const PGresult* result = outcome.rows.get(); result && m_link->timeouts == Link::Timeouts::Held) {
+    const std::string_view tag = PQcmdStatus(const_cast<PGresult*>(result));
+    if (tag == "SET" || tag == "RESET" || tag.substr(0, 7) == "DISCARD")
+      m_link->timeouts = Link::Timeouts::Unchecked;
+  }
 }
 
 bool PostgresConnection::stillConnected(Link& link) {
@@ -405,7 +478,8 @@ void PostgresConnection::lease(const char* operation) {
 }
 
 PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::string>& commands,
-                                                         std::size_t main, const host::Values& values) {
+                                                         std::size_t main, const host::Values& values,
+                                                         std::size_t probe) {
   Outcome out;
   PGconn* const conn = m_link ? m_link->conn : nullptr;
   std::vector<std::string> texts(values.size());
@@ -487,6 +561,7 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
     if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
       if (!failed) {
         failed = true;
+        out.failedAt = index;
         const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
         out.sqlState = state ? state : "";
@@ -496,6 +571,8 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
       if (PQstatus(conn) != CONNECTION_OK || endsConnection(result.get())) return lost();
     } else if (index == main && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)) {
       out.rows = std::move(result);
+    } else if (index == probe && status == PGRES_TUPLES_OK && PQntuples(result.get()) == 1) {
+      out.probe = PQgetvalue(result.get(), 0, 0)[0] == 't';
     }
   }
   if (!PQexitPipelineMode(conn)) return lost();  // the server answered out of turn
@@ -541,10 +618,34 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         if (due) connection.release();
       }
     } giveBack{*this, !inside};
-    Outcome outcome = inside ? exchange({kSavepoint, converted, kRelease}, 1, values)
-                             : exchange({settingsStatement(), converted}, 1, values);
+    // Inside a transaction a savepoint goes before the statement only when the transaction has
+    // changed since the newest one (or since it began): back to that one, a failed statement has
+    // undone nothing else. Outside one the timeouts go with it unless the session holds them.
+    std::vector<std::string> commands;
+    std::size_t probe = std::string::npos;
+    const bool savepoint = inside && m_changed;
+    if (savepoint) {
+      if (m_savepoints == kSavepointsKept) commands.emplace_back(kRelease);
+      commands.emplace_back(kSavepoint);
+    } else if (!inside && !timeoutsHeld()) {
+      if (m_link && m_link->timeouts == Link::Timeouts::Unchecked &&
+          m_link->statementTimeout == m_statementTimeout) {
+        probe = commands.size();
+        commands.push_back(timeoutsCheck());
+      }
+      commands.push_back(settingsStatement());
+    }
+    const std::size_t main = commands.size();
+    commands.push_back(converted);
+    Outcome outcome = exchange(commands, main, values, probe);
+    const bool ran = outcome.kind == Outcome::Kind::Done ||
+                     (outcome.kind == Outcome::Kind::Failed && outcome.failedAt == main);
+    if (savepoint && ran) m_savepoints = std::min(m_savepoints + 1, kSavepointsKept);
+    if (ran) noteTimeouts(outcome);
     switch (outcome.kind) {
       case Outcome::Kind::Done: {
+        // Only the clock's reading leaves the transaction as it was.
+        if (inside) m_changed = statement != serverTimeQuery();
         faults::afterStatement(m_connectionName, statement, inside);
         std::vector<std::string> names;
         std::vector<ado::Recordset::Row> rows;
@@ -568,8 +669,17 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
       }
       case Outcome::Kind::Failed:
         if (inside) {
-          // The statement fails alone: the transaction goes back to where it stood before it.
-          const Outcome back = exchange({kBackToSavepoint, kRelease}, 0, {});
+          // The statement fails alone: the transaction goes back to where it stood before it, to
+          // the newest savepoint, or, when it had changed nothing yet, to a new start.
+          m_changed = false;
+          Outcome back;
+          if (outcome.failedAt != main) {
+            back.kind = Outcome::Kind::Lost;  // what goes before the statement failed: no way back
+            back.message = outcome.message;
+          } else {
+            back = m_savepoints > 0 ? exchange({kBackToSavepoint}, 0, {})
+                                    : exchange(beginCommands("ROLLBACK"), 0, {});
+          }
           if (back.kind != Outcome::Kind::Done) {
             giveUp(back.kind == Outcome::Kind::NoAnswer ? std::string(kNoAnswer) : back.message);
             m_transaction = Transaction::Lost;
@@ -627,7 +737,9 @@ void PostgresConnection::begin() {
   m_transaction = Transaction::None;  // a lost one is over
   lease(operation);
   faults::beforeStatement(kBegin);
-  Outcome outcome = exchange({kBegin, settingsStatement()}, 0, {});
+  m_savepoints = 0;
+  m_changed = false;
+  Outcome outcome = exchange(beginCommands(), 0, {});
   if (outcome.kind == Outcome::Kind::Done) {
     m_transaction = Transaction::Open;  // the connection stays with this object until the end
     faults::afterStatement(m_connectionName, kBegin, false);

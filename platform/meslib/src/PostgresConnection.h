@@ -7,13 +7,16 @@
 //
 // - every statement is sent as an unnamed statement with its values bound ("?" becomes $1, $2,
 //   ...), in one round trip with what goes around it (the pipeline below);
-// - outside a transaction a statement runs in a transaction of its own, begun by
-//   set_config('statement_timeout', ..., true) and set_config('lock_timeout', '10s', true);
-//   BeginTrans sets both for its transaction the same way (a lock_timeout of the URI's own,
-//   options=-c lock_timeout=..., stands);
-// - inside a transaction each statement runs under a savepoint, released when it succeeds and
-//   rolled back to when it fails: a failed statement fails alone, and the transaction goes on to
-//   its caller's commit or rollback (as on the embedded engine).
+// - the statement timeout and lock_timeout 10s (unless the URI's options=-c lock_timeout=...
+//   gives one) come with the session's start, in its startup options; the first statement of a
+//   connection checks that the session holds them. A session that does not (a pooler dropped them,
+//   a statement of the caller's own set them anew) gets set_config(..., true) before each
+//   statement outside a transaction, which then runs in a transaction of its own, and after each
+//   BEGIN; a pooler that refuses startup options gets the same from the start;
+// - inside a transaction a savepoint goes before a statement when the transaction may have changed
+//   since the newest savepoint (or since it began); a failed statement goes back to the newest one,
+//   or begins the transaction anew when it had changed nothing: it fails alone, and the
+//   transaction goes on to its caller's commit or rollback (as on the embedded engine).
 //
 // Objects connected with the same setting share the connections that are idle: a statement outside
 // a transaction takes one for its run and gives it back, a transaction keeps one until its end. So
@@ -94,7 +97,9 @@ class PostgresConnection final : public EngineConnection {
 
   // Sends the commands in one pipeline and reads their results; the one at index main is the
   // caller's statement (values bound), the others have none.
-  Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values);
+  // The value of the command at index probe, a query of one boolean, comes back in the outcome.
+  Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values,
+                   std::size_t probe = std::string::npos);
   // Takes a connection for a statement or a transaction: the one it holds, else an idle one of
   // the setting's, else a new one. A connection that the server closed is replaced (saying so in
   // the log). Raises when no connection can be had.
@@ -110,6 +115,14 @@ class PostgresConnection final : public EngineConnection {
   [[noreturn]] void raiseLost(const std::string& why, const char* operation, const std::string& statement);
   void diagnostic(const std::string& text) const;
   std::string settingsStatement() const;
+  // BEGIN and, unless the session holds them, the timeouts for the transaction; after before.
+  std::vector<std::string> beginCommands(const char* before = nullptr) const;
+  // Whether the connection's session holds this object's timeouts (from its start).
+  bool timeoutsHeld() const;
+  // A query whether the session holds the timeouts it was started with.
+  std::string timeoutsCheck() const;
+  // Notes what a statement's outcome tells of the session's timeouts.
+  void noteTimeouts(const Outcome& outcome);
   static void notice(void* link, const pg_result* message);
 
   const std::string m_connectionName;
@@ -121,9 +134,12 @@ class PostgresConnection final : public EngineConnection {
   std::vector<std::string> m_values;
   std::string m_shown;
   bool m_lockTimeoutGiven = false;
-  bool m_givenUp = false;     // the connection was closed by this side
-  std::string m_lostBecause;  // and why
+  std::string m_startupOptions;  // the timeouts (and the URI's options) for a new session
+  bool m_givenUp = false;        // the connection was closed by this side
+  std::string m_lostBecause;     // and why
   Transaction m_transaction = Transaction::None;
+  int m_savepoints = 0;    // savepoints the open transaction holds, nested
+  bool m_changed = false;  // whether it may have changed since the newest (or since its start)
   std::int64_t m_changes = 0;
 };
 

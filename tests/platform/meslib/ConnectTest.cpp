@@ -92,6 +92,7 @@ TEST(MesDatabaseConnect, OpensWithWalJournalBusyTimeoutAndForeignKeys) {
   if (SiteDatabaseFile::onPostgresql()) {
     // The server's counterparts: a bounded wait for another connection's locks, READ COMMITTED.
     EXPECT_EQ(db->OpenRecordset("SHOW lock_timeout")->Field(0).toText(), "10s");
+    EXPECT_EQ(db->OpenRecordset("SHOW statement_timeout")->Field(0).toText(), "30s");
     EXPECT_EQ(db->OpenRecordset("SHOW default_transaction_isolation")->Field(0).toText(), "read committed");
     EXPECT_EQ(test_support::logOf(file), "");
     return;
@@ -217,6 +218,61 @@ TEST(MesDatabaseServerConnection, ServerNoticesGoToTheLog) {
   const std::string log = test_support::logOf(file);
   EXPECT_NE(log.find("[3] MesDatabase: server notice: NOTICE: lot LOT-A001 looked at"), std::string::npos)
       << log;
+}
+
+// The bounded waits hold for every statement: on a connection of the server's own (where they come
+// with the session's start, the URI's options kept), after a setting of the caller's own changed
+// them for the session, and inside transactions.
+TEST(MesDatabaseServerConnection, EveryStatementWaitsBoundedAlsoAfterASessionSettingOfTheCallers) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's settings";
+  SiteDatabaseFile file;
+  auto timeouts = [](host::MesDatabase& db) {
+    return db
+        .OpenRecordset(
+            "SELECT current_setting('lock_timeout') || ' ' || current_setting('statement_timeout')")
+        ->Field(0)
+        .toText();
+  };
+  auto db = test_support::connectTo(file);
+  EXPECT_EQ(timeouts(*db), "10s 30s");
+  for (const char* change : {"SET lock_timeout = 0", "SET statement_timeout = 0", "RESET ALL"}) {
+    SCOPED_TRACE(change);
+    db->ExecuteSql(change, {}, 0);
+    EXPECT_EQ(timeouts(*db), "10s 30s");
+    EXPECT_EQ(timeouts(*db), "10s 30s");
+    db->BeginTrans();
+    EXPECT_EQ(timeouts(*db), "10s 30s");
+    db->CommitTrans();
+  }
+
+  ::setenv("MES_DATABASE", (file.setting() + "&options=-c%20lock_timeout%3D1s").c_str(), 1);
+  auto given = meslib::createMesDatabase();
+  given->SetLogFileName(file.logPath());
+  std::string message;
+  ASSERT_TRUE(given->Connect(message, false)) << message;
+  EXPECT_EQ(timeouts(*given), "1s 30s");
+  given->BeginTrans();
+  EXPECT_EQ(timeouts(*given), "1s 30s");
+  given->RollbackTrans();
+  EXPECT_EQ(test_support::logOf(file), "");
+}
+
+// Through a pooler, which takes no startup options, the bounded waits go with each transaction.
+TEST(MesDatabaseServerConnection, ThroughAPoolerEveryStatementWaitsBounded) {
+  if (!SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "a server's pooler";
+  test_support::ThrowawayServer server;
+  server.runScript("postgres", "CREATE DATABASE site;\n");
+  test_support::ThrowawayPooler pooler(server, 2);
+  ::setenv("MES_DATABASE", pooler.uri("site").c_str(), 1);
+  auto db = meslib::createMesDatabase();
+  std::string message;
+  ASSERT_TRUE(db->Connect(message, false)) << message;
+  const char* query = "SELECT current_setting('lock_timeout') || ' ' || current_setting('statement_timeout')";
+  EXPECT_EQ(db->OpenRecordset(query)->Field(0).toText(), "10s 30s");
+  db->BeginTrans();
+  EXPECT_EQ(db->OpenRecordset(query)->Field(0).toText(), "10s 30s");
+  db->CommitTrans();
+  EXPECT_EQ(db->OpenRecordset(query)->Field(0).toText(), "10s 30s");
 }
 
 // A pooler that gives up on a statement says why, and that reason is the failure's.

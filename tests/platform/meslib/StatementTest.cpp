@@ -408,6 +408,46 @@ TEST_F(MesDatabaseStatements, TransactionsCommitRollBackAndToleratePlainRollback
   EXPECT_TRUE(failureOf([&] { db->CommitTrans(); }));  // nothing open to commit
 }
 
+// Wherever in a transaction a statement fails, it fails alone: the first statement, one after
+// clock readings that followed a write, one after more writes than the server engine keeps
+// savepoints for. What went before stays, the transaction goes on and commits all of it.
+TEST_F(MesDatabaseStatements, AFailedStatementFailsAloneWhereverItStandsInTheTransaction) {
+  struct Case {
+    const char* name;
+    int writesBefore;
+    int clockReadingsBefore;
+  };
+  for (const Case& c : {Case{"first statement", 0, 0}, Case{"after clock readings only", 0, 2},
+                        Case{"after a write and clock readings", 1, 2}, Case{"after one write", 1, 0},
+                        Case{"after 40 writes", 40, 0}}) {
+    SCOPED_TRACE(c.name);
+    db->ExecuteSql("DELETE FROM MES_TXN_REASON", {}, 0);
+    std::string time;
+    db->BeginTrans();
+    for (int n = 0; n < c.writesBefore; ++n)
+      db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES (?)", {Variant("before")}, 0);
+    for (int n = 0; n < c.clockReadingsBefore; ++n) EXPECT_FALSE(db->GetServerTime(time).empty());
+    EXPECT_TRUE(failureOf([&] { db->ExecuteSql("INSERT INTO NO_SUCH_TABLE VALUES (1)", {}, 0); }));
+    EXPECT_TRUE(failureOf([&] { db->OpenRecordset("SELECT NO_SUCH_COLUMN FROM MES_TXN_REASON"); }));
+    EXPECT_FALSE(db->GetServerTime(time).empty());
+    if (test_support::SiteDatabaseFile::onPostgresql()) {
+      // A transaction begun again keeps the bounded waits.
+      EXPECT_EQ(db->OpenRecordset("SHOW lock_timeout")->Field(0).toText(), "10s");
+    }
+    db->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('after')", {}, 0);
+    db->CommitTrans();
+    EXPECT_EQ(db->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'before'")
+                  ->Field(0)
+                  .toInteger(),
+              c.writesBefore);
+    EXPECT_EQ(db->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'after'")
+                  ->Field(0)
+                  .toInteger(),
+              1);
+  }
+  EXPECT_EQ(logOf(file).find("had already been ended"), std::string::npos) << logOf(file);
+}
+
 TEST_F(MesDatabaseStatements, ServerTimeIsTheDatabasesLocalTime) {
   std::string left = "not empty";
   const std::string time = db->GetServerTime(left);
