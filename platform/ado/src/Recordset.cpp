@@ -1,5 +1,7 @@
 #include "ado/Recordset.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -22,6 +24,20 @@ std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = lower(c);
   return out;
+}
+
+// Equal texts, the lengths compared first and a name of 8 to 16 bytes as two words, which tells
+// most names of a record apart without a call.
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n < 8 || n > 16) return a == b;
+  std::uint64_t a1, a2, b1, b2;
+  std::memcpy(&a1, a.data(), 8);
+  std::memcpy(&b1, b.data(), 8);
+  std::memcpy(&a2, a.data() + n - 8, 8);
+  std::memcpy(&b2, b.data() + n - 8, 8);
+  return a1 == b1 && a2 == b2;
 }
 
 }  // namespace
@@ -89,10 +105,22 @@ const Variant& Recordset::Field(std::string_view name) const {
 
 std::int32_t Recordset::fieldIndex(std::string_view name) const {
   // Looked up once per field read. A name spelt as the field's is that field when no other name
-  // differs from it in case alone; otherwise the name is folded once and compared whole.
-  if (m_distinctNames)
-    for (std::size_t i = 0; i < m_names.size(); ++i)
-      if (m_names[i] == name) return static_cast<std::int32_t>(i);
+  // differs from it in case alone; otherwise the name is folded once and compared whole. The search
+  // begins after the field found last, the one read next when a row is read field by field.
+  const std::size_t count = m_names.size();
+  if (m_distinctNames && count > 0) {
+    std::size_t i = std::min<std::size_t>(m_nextLookup.load(std::memory_order_relaxed), count - 1);
+    for (std::size_t tried = 0; tried < count; ++tried, i = i + 1 == count ? 0 : i + 1) {
+      if (sameText(m_names[i], name)) {
+        m_nextLookup.store(static_cast<std::uint32_t>(i + 1 == count ? 0 : i + 1), std::memory_order_relaxed);
+        return static_cast<std::int32_t>(i);
+      }
+    }
+  }
+  return foldedIndex(name);
+}
+
+std::int32_t Recordset::foldedIndex(std::string_view name) const {
   char buffer[64];
   std::string longer;
   std::string_view key;

@@ -5,6 +5,7 @@
 // MoveNext past the end raises 3021. The cursor can always go back with MoveFirst.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,9 +40,13 @@ class Recordset final : public com::ComObject<IRecordset> {
 
  private:
   std::int32_t fieldIndex(std::string_view name) const;
+  std::int32_t foldedIndex(std::string_view name) const;  // the name's field by its folded form
   std::vector<std::string> m_names;
   std::vector<std::string> m_folded;  // the names in lower case, for lookups by name
   bool m_distinctNames = true;        // no two names differ in case alone
+  // Where the lookup of the next name begins: after the field found last, since fields are mostly
+  // read in their order, row after row. Only a hint (relaxed), so that reading stays const.
+  mutable std::atomic<std::uint32_t> m_nextLookup{0};
   std::vector<Row> m_rows;
   std::int32_t m_position = 0;  // index of the current row; m_rows.size() at the end
 };
