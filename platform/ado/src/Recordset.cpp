@@ -42,32 +42,140 @@ bool sameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The representation of a Variant, for reading and filling values without copies of their texts.
+struct VariantAccess {
+  static const auto& of(const Variant& v) { return v.m_value; }
+  static auto& of(Variant& v) { return v.m_value; }
+};
+
+void Recordset::Rows::add(const Variant& value) {
+  const auto& v = VariantAccess::of(value);
+  switch (value.kind()) {
+    case Variant::Kind::Empty:
+      next().kind = Variant::Kind::Empty;
+      return;
+    case Variant::Kind::Null:
+      addNull();
+      return;
+    case Variant::Kind::Boolean: {
+      Value& stored = next();
+      stored.kind = Variant::Kind::Boolean;
+      stored.bits = std::get<bool>(v) ? 1 : 0;
+      return;
+    }
+    case Variant::Kind::Integer:
+      addInteger(std::get<std::int64_t>(v));
+      return;
+    case Variant::Kind::Double:
+      addDouble(std::get<double>(v));
+      return;
+    case Variant::Kind::Text:
+      addText(std::get<std::string>(v));
+      return;
+  }
+}
+
+void Recordset::Rows::addInteger(std::int64_t value) {
+  Value& stored = next();
+  stored.kind = Variant::Kind::Integer;
+  stored.bits = static_cast<std::uint64_t>(value);
+}
+
+void Recordset::Rows::addDouble(double value) {
+  Value& stored = next();
+  stored.kind = Variant::Kind::Double;
+  std::memcpy(&stored.bits, &value, sizeof value);
+}
+
+void Recordset::Rows::addText(std::string_view text) {
+  const com::TextBlocks::Place place = m_texts.store(text);
+  Value& stored = next();
+  stored.kind = Variant::Kind::Text;
+  stored.bits = place.offset | (std::uint64_t{place.size} << 32);
+}
+
+void Recordset::Rows::read(std::size_t index, Variant& into) const {
+  const Value& value = m_values[index];
+  auto& v = VariantAccess::of(into);
+  switch (value.kind) {
+    case Variant::Kind::Empty:
+      v.emplace<std::monostate>();
+      return;
+    case Variant::Kind::Null:
+      v.emplace<Variant::NullTag>();
+      return;
+    case Variant::Kind::Boolean:
+      v.emplace<bool>(value.bits != 0);
+      return;
+    case Variant::Kind::Integer:
+      v.emplace<std::int64_t>(static_cast<std::int64_t>(value.bits));
+      return;
+    case Variant::Kind::Double: {
+      double d = 0;
+      std::memcpy(&d, &value.bits, sizeof d);
+      v.emplace<double>(d);
+      return;
+    }
+    case Variant::Kind::Text: {
+      const com::TextBlocks::Place place{static_cast<std::uint32_t>(value.bits),
+                                         static_cast<std::uint32_t>(value.bits >> 32)};
+      const std::string_view text = m_texts.text(place);
+      if (auto* held = std::get_if<std::string>(&v))
+        held->assign(text);  // the text the field held before keeps its room
+      else
+        v.emplace<std::string>(text);
+      return;
+    }
+  }
+}
+
 Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
+    : m_names(std::move(fieldNames)), m_rows(m_names.size()) {
+  // A row with fewer values than fields reads the missing ones as Null; extra values are an error
+  // of the caller that built the rows.
+  for (const Row& row : rows) {
+    if (row.size() > m_names.size())
+      com::raise(com::failures::InvalidArgument,
+                 "Recordset row has more values than the recordset has fields");
+    for (const Variant& value : row) m_rows.add(value);
+    for (std::size_t i = row.size(); i < m_names.size(); ++i) m_rows.addNull();
+  }
+  index();
+}
+
+Recordset::Recordset(std::vector<std::string> fieldNames, Rows rows)
     : m_names(std::move(fieldNames)), m_rows(std::move(rows)) {
+  const std::size_t fields = m_names.size();
+  if (m_rows.fields() != fields || (fields > 0 && m_rows.m_values.size() % fields != 0) ||
+      (fields == 0 && m_rows.m_values.size() != 0))
+    com::raise(com::failures::InvalidArgument,
+               "Recordset rows do not have as many values as the recordset has fields");
+  index();
+}
+
+void Recordset::index() {
   m_folded.reserve(m_names.size());
   for (const std::string& name : m_names) m_folded.push_back(folded(name));
   const std::unordered_set<std::string_view> distinct(m_folded.begin(), m_folded.end());
   m_distinctNames = distinct.size() == m_folded.size();
-  // A row with fewer values than fields reads the missing ones as Null; extra values are an error
-  // of the caller that built the rows.
-  for (Row& row : m_rows) {
-    if (row.size() > m_names.size())
-      com::raise(com::failures::InvalidArgument,
-                 "Recordset row has more values than the recordset has fields");
-    row.resize(m_names.size(), Variant::null());
-  }
+  m_count = static_cast<std::int32_t>(m_rows.count());
+  m_current.resize(m_names.size());
 }
 
 com::Ref<Recordset> Recordset::create(std::vector<std::string> fieldNames, std::vector<Row> rows) {
   return com::make<Recordset>(std::move(fieldNames), std::move(rows));
 }
 
+com::Ref<Recordset> Recordset::create(std::vector<std::string> fieldNames, Rows rows) {
+  return com::make<Recordset>(std::move(fieldNames), std::move(rows));
+}
+
 bool Recordset::Eof() const noexcept {
-  return m_position >= static_cast<std::int32_t>(m_rows.size());
+  return m_position >= m_count;
 }
 
 bool Recordset::Bof() const noexcept {
-  return m_rows.empty();
+  return m_count == 0;
 }
 
 void Recordset::MoveFirst() noexcept {
@@ -80,7 +188,7 @@ void Recordset::MoveNext() {
 }
 
 std::int32_t Recordset::RecordCount() const noexcept {
-  return static_cast<std::int32_t>(m_rows.size());
+  return m_count;
 }
 
 std::int32_t Recordset::FieldCount() const noexcept {
@@ -96,7 +204,13 @@ const Variant& Recordset::Field(std::int32_t position) const {
   // The field is looked up first: an unknown field is 3265 whether or not there is a current row.
   if (position < 0 || position >= FieldCount()) com::raise(ItemNotFound);
   if (Eof()) com::raise(NoCurrentRecord);
-  return m_rows[static_cast<std::size_t>(m_position)][static_cast<std::size_t>(position)];
+  Current& current = m_current[static_cast<std::size_t>(position)];
+  if (current.row != m_position) {
+    m_rows.read(static_cast<std::size_t>(m_position) * m_names.size() + static_cast<std::size_t>(position),
+                current.value);
+    current.row = m_position;
+  }
+  return current.value;
 }
 
 const Variant& Recordset::Field(std::string_view name) const {

@@ -64,8 +64,7 @@ class SqlDialect {
   // rows, each value as Qt's driver would have given it. False when the engine has no such path
   // (or q is not as it expects): nothing was read and the caller reads through q. True when it
   // read; error is then set if a step failed part way, and the caller hands back none of the rows.
-  virtual bool readRows(QSqlQuery& /*q*/, std::vector<ado::Recordset::Row>& /*rows*/,
-                        QSqlError& /*error*/) const {
+  virtual bool readRows(QSqlQuery& /*q*/, ado::Recordset::Rows& /*rows*/, QSqlError& /*error*/) const {
     return false;
   }
 };

@@ -21,6 +21,7 @@
 #include <new>
 #include <utility>
 
+#include "com/Blocks.h"
 #include "com/Failure.h"
 #include "toolkit/Control.h"
 #include "toolkit/Twips.h"
@@ -286,10 +287,14 @@ void ComboBox::SetListIndex(std::int32_t index) {
 
 void ComboBox::AddItem(const std::string& text) {
   // QComboBox selects the first entry added to an empty list; the list keeps "nothing selected".
+  // An entry appended to a list that has entries changes no selection.
+  if (count() > 0) {
+    addItem(qs(text));
+    return;
+  }
   const QSignalBlocker quiet(this);
-  const int before = currentIndex();
   addItem(qs(text));
-  if (before < 0) setCurrentIndex(-1);
+  setCurrentIndex(-1);
 }
 
 void ComboBox::Clear() {
@@ -350,109 +355,6 @@ void Frame::SetCaption(const std::string& caption) {
 
 // ---- ListView
 
-namespace {
-
-// Texts kept one after another in blocks of 64 KiB, each text known by its place: many short texts
-// in a few blocks rather than a heap object each, and blocks of that size come from the heap that
-// the process keeps, not from fresh pages. A place stays valid until clear(); the texts never move.
-class TextBlocks {
- public:
-  // A text's place: in a block (the block's number in the high 16 bits of offset, the place in it in
-  // the low 16), or, for a text longer than a block, the text of m_long at offset (size Long).
-  struct Place {
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-  };
-
-  Place store(std::string_view text) {
-    if (text.size() <= m_free) {  // the usual case: room in the last block
-      if (text.empty()) return {};
-      const std::size_t at = BlockSize - m_free;
-      std::memcpy(m_blocks.back().get() + at, text.data(), text.size());
-      m_free -= text.size();
-      return {static_cast<std::uint32_t>(((m_blocks.size() - 1) << BlockBits) | at),
-              static_cast<std::uint32_t>(text.size())};
-    }
-    return storeElsewhere(text);
-  }
-
-  // The text at the place becomes `text`, where it was when it fits, else stored anew; the bytes it
-  // no longer uses are counted in unused().
-  void replace(Place& place, std::string_view text) {
-    if (place.size != Long && text.size() <= place.size) {
-      if (!text.empty()) std::memmove(at(place), text.data(), text.size());
-      m_unused += place.size - text.size();
-      place.size = static_cast<std::uint32_t>(text.size());
-      return;
-    }
-    m_unused += this->text(place).size();
-    place = store(text);
-  }
-
-  std::string_view text(const Place& place) const {
-    if (place.size == Long) return m_long[place.offset];
-    return place.size == 0 ? std::string_view() : std::string_view(at(place), place.size);
-  }
-
-  std::size_t unused() const noexcept { return m_unused; }
-  std::size_t size() const noexcept { return m_blocks.size() * BlockSize + longBytes(); }
-
- private:
-  static constexpr std::uint32_t BlockBits = 16;
-  static constexpr std::size_t BlockSize = std::size_t{1} << BlockBits;
-  static constexpr std::size_t MaxBlocks = std::size_t{1} << (32 - BlockBits);
-  static constexpr std::uint32_t Long = std::numeric_limits<std::uint32_t>::max();
-
-  char* at(const Place& place) const {
-    return m_blocks[place.offset >> BlockBits].get() + (place.offset & (BlockSize - 1));
-  }
-  // A text longer than a block, kept alone, or one that needs a new block.
-  Q_NEVER_INLINE Place storeElsewhere(std::string_view text) {
-    if (text.size() > BlockSize) {
-      m_long.emplace_back(text);
-      return {static_cast<std::uint32_t>(m_long.size() - 1), Long};
-    }
-    if (m_blocks.size() == MaxBlocks) throw std::bad_alloc();  // 4 GiB of text
-    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
-    m_free = BlockSize;
-    return store(text);
-  }
-  std::size_t longBytes() const {
-    std::size_t bytes = 0;
-    for (const std::string& text : m_long) bytes += text.size();
-    return bytes;
-  }
-
-  std::vector<std::unique_ptr<char[]>> m_blocks;
-  std::size_t m_free = 0;           // bytes left in the last block
-  std::vector<std::string> m_long;  // texts longer than a block
-  std::size_t m_unused = 0;         // bytes that no place uses any more
-};
-
-// Cells' places in blocks of 4,096 (32 KiB): a list grows by a block at a time, with no copy of
-// the places it has and no fresh pages, for the reason TextBlocks gives.
-class PlaceBlocks {
- public:
-  using Place = TextBlocks::Place;
-  std::size_t size() const noexcept { return m_size; }
-  Place& operator[](std::size_t i) { return m_blocks[i >> BlockBits][i & (BlockSize - 1)]; }
-  const Place& operator[](std::size_t i) const { return m_blocks[i >> BlockBits][i & (BlockSize - 1)]; }
-  // n more places at the end, each empty.
-  void grow(std::size_t n) {
-    const std::size_t end = m_size + n;
-    while (m_blocks.size() << BlockBits < end) m_blocks.push_back(std::make_unique<Place[]>(BlockSize));
-    m_size = end;
-  }
-
- private:
-  static constexpr std::size_t BlockBits = 12;
-  static constexpr std::size_t BlockSize = std::size_t{1} << BlockBits;
-  std::vector<std::unique_ptr<Place[]>> m_blocks;
-  std::size_t m_size = 0;
-};
-
-}  // namespace
-
 // The rows of a ListView, as the view's model: every cell's text in one TextBlocks, and a cell its
 // text's place there, so that a list of 100,000 rows is a few hundred blocks rather than an object
 // and a few texts per row. A QString is made only of a cell the view asks for, the few it paints.
@@ -500,7 +402,7 @@ class ListView::Rows final : public QAbstractTableModel {
       return;
     }
     beginInsertColumns(QModelIndex(), m_width, m_width);
-    PlaceBlocks cells;
+    com::BlockVector<com::TextBlocks::Place> cells;
     cells.grow(static_cast<std::size_t>(m_count) * (m_width + 1));
     for (std::size_t from = 0, to = 0; from < m_cells.size(); ++from, ++to) {
       cells[to] = m_cells[from];
@@ -520,8 +422,8 @@ class ListView::Rows final : public QAbstractTableModel {
 
   void clear() {
     beginResetModel();
-    m_texts = TextBlocks();
-    m_cells = PlaceBlocks();
+    m_texts = com::TextBlocks();
+    m_cells = com::BlockVector<com::TextBlocks::Place>();
     m_count = 0;
     m_joined = 0;
     endResetModel();
@@ -529,7 +431,7 @@ class ListView::Rows final : public QAbstractTableModel {
 
   // A new row at the end, with its first cell; joined at once when `join` is true.
   std::int32_t append(std::string_view first, bool join) {
-    const TextBlocks::Place place = m_texts.store(first);
+    const com::TextBlocks::Place place = m_texts.store(first);
     m_cells.grow(static_cast<std::size_t>(m_width));
     m_cells[static_cast<std::size_t>(m_count) * m_width] = place;
     const std::int32_t row = m_count++;
@@ -546,7 +448,7 @@ class ListView::Rows final : public QAbstractTableModel {
 
   // The cell's new text; the view hears of it when the row is joined.
   void set(std::int32_t row, int column, std::string_view value) {
-    TextBlocks::Place& place = cell(row, column);
+    com::TextBlocks::Place& place = cell(row, column);
     if (row >= m_joined && place.size == 0) {  // the usual case: the first text of a waiting row's cell
       place = m_texts.store(value);
       return;
@@ -575,23 +477,23 @@ class ListView::Rows final : public QAbstractTableModel {
   bool isCell(const QModelIndex& index) const {
     return index.isValid() && index.model() == this && index.row() < m_joined && index.column() < m_width;
   }
-  TextBlocks::Place& cell(std::int32_t row, int column) {
+  com::TextBlocks::Place& cell(std::int32_t row, int column) {
     return m_cells[static_cast<std::size_t>(row) * m_width + column];
   }
 
   // The texts stored again, in cell order, without the bytes that no cell uses.
   void compact() {
-    TextBlocks texts;
+    com::TextBlocks texts;
     for (std::size_t i = 0; i < m_cells.size(); ++i) m_cells[i] = texts.store(m_texts.text(m_cells[i]));
     m_texts = std::move(texts);
   }
 
-  std::vector<QString> m_headers;  // one per column added
-  TextBlocks m_texts;              // the cells' texts
-  PlaceBlocks m_cells;             // row by row, m_width cells each
-  int m_width = 1;                 // cells per row: the columns, at least one
-  std::int32_t m_count = 0;        // rows
-  std::int32_t m_joined = 0;       // rows the view knows of: the first ones
+  std::vector<QString> m_headers;                    // one per column added
+  com::TextBlocks m_texts;                           // the cells' texts
+  com::BlockVector<com::TextBlocks::Place> m_cells;  // row by row, m_width cells each
+  int m_width = 1;                                   // cells per row: the columns, at least one
+  std::int32_t m_count = 0;                          // rows
+  std::int32_t m_joined = 0;                         // rows the view knows of: the first ones
 };
 
 ListView::ListView(QWidget* parent, const std::string& name, const std::string& tag)
