@@ -28,8 +28,10 @@ bool hasChineseFont();
 // application's fonts wait for it when they are set. One at a time per process, on the GUI thread.
 class FontPreload {
  public:
-  // Starts the load on a thread of its own, kept off the core the caller runs on when the process
-  // may use another: a scheduler that packs short-lived threads would queue it behind the caller.
+  // Starts the load on a thread of its own, kept off the core the caller runs on: a scheduler that
+  // packs short-lived threads would queue it behind the caller. A process that may use one core
+  // only starts none (the thread could only take turns with the caller, at the cost of switching
+  // between them); Qt then loads the configuration on the first font query, as without a preload.
   FontPreload();
   ~FontPreload();  // waits for the load
   FontPreload(const FontPreload&) = delete;
