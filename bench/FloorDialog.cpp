@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -37,22 +35,13 @@
 
 #include <cstdio>
 
-#include "FloorInput.h"
+#include "FloorSupport.h"
 #include "SqlReplay.h"
 
 namespace {
 
 int px(const QJsonObject& o, const char* key) {
   return o[QLatin1String(key)].toInt() / 15;  // twips
-}
-
-QPixmap picture() {
-  QPixmap pixmap(22, 20);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setPen(QPen(Qt::darkGreen, 3));
-  painter.drawLine(4, 11, 18, 4);
-  return pixmap;
 }
 
 QWidget* build(const QJsonObject& c, QWidget* parent, const QPixmap& icon) {
@@ -179,19 +168,14 @@ bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
   return true;
 }
 
-QString option(const QStringList& args, const QString& name) {
-  const qsizetype at = args.indexOf(name);
-  return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
-}
-
 // The floor's whole work; its status is the program's.
 int run(QApplication& app) {
   const QStringList args = app.arguments();
-  const QString layoutFile = option(args, QStringLiteral("--layout"));
-  const QString databaseFile = option(args, QStringLiteral("--database"));
-  const QString readsFile = option(args, QStringLiteral("--reads"));
-  const QString sqlFile = option(args, QStringLiteral("--sql"));
-  const QString scriptFile = option(args, QStringLiteral("--operator"));
+  const QString layoutFile = bench::option(args, QStringLiteral("--layout"));
+  const QString databaseFile = bench::option(args, QStringLiteral("--database"));
+  const QString readsFile = bench::option(args, QStringLiteral("--reads"));
+  const QString sqlFile = bench::option(args, QStringLiteral("--sql"));
+  const QString scriptFile = bench::option(args, QStringLiteral("--operator"));
   QFile file(layoutFile);
   if (layoutFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     std::fprintf(
@@ -213,21 +197,13 @@ int run(QApplication& app) {
     if (!readsFile.isEmpty() && !bench::replaySql(readsFile, db, false)) return 1;
   }
 
-  // The same Chinese font family the rule's windows use.
-  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-    if (!chinese.contains(family, Qt::CaseInsensitive)) continue;
-    QFont font = QApplication::font();
-    font.setFamilies({family, font.family()});
-    QApplication::setFont(font);
-    break;
-  }
+  bench::useChineseFont();  // the same Chinese font family the rule's windows use
 
   QWidget window;
   window.setObjectName(dump[QLatin1String("window")].toString());
   window.setWindowTitle(dump[QLatin1String("caption")].toString());
   window.setFixedSize(px(dump, "width"), px(dump, "height"));
-  const QPixmap icon = picture();
+  const QPixmap icon = bench::buttonPicture();
   QMap<QString, QWidget*> byName;
   for (const QJsonValue& value : dump[QLatin1String("controls")].toArray()) {
     const QJsonObject c = value.toObject();
@@ -249,9 +225,5 @@ int run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int status = run(app);
-  QSqlDatabase::removeDatabase(QStringLiteral("site"));
-  return status;
+  return bench::floorMain(argc, argv, run);
 }

@@ -12,13 +12,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,15 +29,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "FloorInput.h"
+#include "FloorSupport.h"
 #include "SqlReplay.h"
 
 namespace {
-
-QString option(const QStringList& args, const QString& name) {
-  const qsizetype at = args.indexOf(name);
-  return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
-}
 
 // Places in twips, as the dialog's design gives them.
 void place(QWidget* w, int left, int top, int width, int height) {
@@ -84,13 +77,13 @@ QStringList firstRow(QSqlDatabase& db, const QString& statement, const QString& 
 
 int run(QApplication& app) {
   const QStringList args = app.arguments();
-  const QString lot = option(args, QStringLiteral("--lot"));
-  const QString user = option(args, QStringLiteral("--user"));
-  const QString reason = option(args, QStringLiteral("--reason"));
-  const QString comment = option(args, QStringLiteral("--comment"));
-  const QString statements = option(args, QStringLiteral("--statements"));
+  const QString lot = bench::option(args, QStringLiteral("--lot"));
+  const QString user = bench::option(args, QStringLiteral("--user"));
+  const QString reason = bench::option(args, QStringLiteral("--reason"));
+  const QString comment = bench::option(args, QStringLiteral("--comment"));
+  const QString statements = bench::option(args, QStringLiteral("--statements"));
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("site"));
-  db.setDatabaseName(option(args, QStringLiteral("--database")));
+  db.setDatabaseName(bench::option(args, QStringLiteral("--database")));
   if (lot.isEmpty() || statements.isEmpty() || !db.open()) {
     std::fprintf(stderr,
                  "usage: floor_ok_job --database FILE --lot LOT --user USER --reason CODE --comment TEXT "
@@ -103,21 +96,8 @@ int run(QApplication& app) {
   const QString name =
       firstRow(db, QStringLiteral("SELECT NAME_IN_CHINESE FROM V_ERP_HR WHERE NO = ?"), user, 1).front();
 
-  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-    if (!chinese.contains(family, Qt::CaseInsensitive)) continue;
-    QFont font = QApplication::font();
-    font.setFamilies({family, font.family()});
-    QApplication::setFont(font);
-    break;
-  }
-  QPixmap picture(22, 20);
-  picture.fill(Qt::transparent);
-  {
-    QPainter painter(&picture);
-    painter.setPen(QPen(Qt::darkGreen, 3));
-    painter.drawLine(4, 11, 18, 4);
-  }
+  bench::useChineseFont();
+  const QPixmap picture = bench::buttonPicture();
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("OV_CancelScrap"));
@@ -228,9 +208,5 @@ int run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int status = run(app);
-  QSqlDatabase::removeDatabase(QStringLiteral("site"));
-  return status;
+  return bench::floorMain(argc, argv, run);
 }

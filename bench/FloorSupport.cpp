@@ -1,12 +1,48 @@
-#include "FloorInput.h"
+#include "FloorSupport.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QSqlDatabase>
 
 namespace bench {
+
+QString option(const QStringList& args, const QString& name) {
+  const qsizetype at = args.indexOf(name);
+  return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+void useChineseFont() {
+  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
+    if (!chinese.contains(family, Qt::CaseInsensitive)) continue;
+    QFont font = QApplication::font();
+    font.setFamilies({family, font.family()});
+    QApplication::setFont(font);
+    return;
+  }
+}
+
+QPixmap buttonPicture() {
+  QPixmap pixmap(22, 20);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(Qt::darkGreen, 3));
+  painter.drawLine(4, 11, 18, 4);
+  return pixmap;
+}
+
+int floorMain(int argc, char** argv, int (*run)(QApplication&)) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int status = run(app);
+  QSqlDatabase::removeDatabase(QStringLiteral("site"));
+  return status;
+}
 
 void key(QWidget* widget, int code, const QString& text, Qt::KeyboardModifiers modifiers) {
   QPointer<QWidget> alive(widget);
