@@ -1,5 +1,5 @@
 // floor_dialog --layout DUMP.json [--operator SCRIPT]
-//              [--database FILE [--reads STATEMENTS] [--reasons] [--sql STATEMENTS]]
+//              [--database FILE [--reads STATEMENTS] [--reasons] [--sql STATEMENTS]] [--message TEXT]
 //
 // The floor of the rule's dialog: a bare Qt window rebuilt from a window dump of the scripted
 // operator, with the same widgets (plain Qt classes), places, captions, texts, list entries and
@@ -10,7 +10,8 @@
 // and lets it paint; with --operator it then takes the steps of the operator script the rule's run
 // takes (click, pick and type, with the same keys and clicks), each followed by what it repaints;
 // with --sql the captured statements of a run are issued on the database last, on a connection of
-// their own. Then it ends.
+// their own; with --message an information message with that text (a line break written \n) is
+// shown over the window and answered once drawn. Then it ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -176,12 +177,13 @@ int run(QApplication& app) {
   const QString readsFile = bench::option(args, QStringLiteral("--reads"));
   const QString sqlFile = bench::option(args, QStringLiteral("--sql"));
   const QString scriptFile = bench::option(args, QStringLiteral("--operator"));
+  const QString message = bench::option(args, QStringLiteral("--message"));
   QFile file(layoutFile);
   if (layoutFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     std::fprintf(
         stderr,
         "usage: floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reads STATEMENTS] "
-        "[--reasons] [--sql STATEMENTS]]\n");
+        "[--reasons] [--sql STATEMENTS]] [--message TEXT]\n");
     return 2;
   }
   const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
@@ -219,6 +221,9 @@ int run(QApplication& app) {
   QApplication::processEvents();
   if (!scriptFile.isEmpty() && !operate(scriptFile, byName)) return 1;
   if (!sqlFile.isEmpty() && !bench::replaySql(sqlFile, databaseFile)) return 1;
+  if (!message.isEmpty())
+    bench::showMessage(&window, window.windowTitle(),
+                       QString(message).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
   return 0;
 }
 

@@ -16,14 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -178,13 +176,8 @@ int run(QApplication& app) {
   bool done = false;
   QObject::connect(ok, &QToolButton::clicked, [&] {
     if (!bench::replaySql(statements, db, false)) return;
-    // The message is answered as soon as it is up, as the operator does.
-    QTimer::singleShot(0, [] {
-      if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        bench::click(message->defaultButton());
-    });
-    QMessageBox::information(&window, QStringLiteral("OV_CancelScrap"),
-                             QString::fromUtf8("Cancel Scrap Successful !!\n取消报废完成 !!"));
+    bench::showMessage(&window, QStringLiteral("OV_CancelScrap"),
+                       QString::fromUtf8("Cancel Scrap Successful !!\n取消报废完成 !!"));
     done = true;
   });
 

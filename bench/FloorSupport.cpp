@@ -4,10 +4,13 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlDatabase>
+#include <QTimer>
 
 namespace bench {
 
@@ -25,6 +28,34 @@ void useChineseFont() {
     QApplication::setFont(font);
     return;
   }
+}
+
+namespace {
+
+// Presses a message box's default button after the box has painted for the first time.
+class AnswerWhenDrawn final : public QObject {
+ public:
+  explicit AnswerWhenDrawn(QMessageBox& box) : m_box(box) { box.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_box && event->type() == QEvent::Paint && !m_answered) {
+      m_answered = true;
+      QTimer::singleShot(0, &m_box, [this] { click(m_box.defaultButton()); });
+    }
+    return false;
+  }
+
+ private:
+  QMessageBox& m_box;
+  bool m_answered = false;
+};
+
+}  // namespace
+
+void showMessage(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox message(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+  message.setDefaultButton(QMessageBox::Ok);
+  AnswerWhenDrawn answer(message);
+  message.exec();
 }
 
 QPixmap buttonPicture() {

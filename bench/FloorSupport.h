@@ -17,6 +17,9 @@ namespace bench {
 QString option(const QStringList& args, const QString& name);
 // Makes the application's font the Chinese family the rule's windows use, when one is installed.
 void useChineseFont();
+// Shows an information message with an OK button, modal over the owner, and answers it once it is
+// up and drawn, as the operator does.
+void showMessage(QWidget* owner, const QString& caption, const QString& text);
 // The picture of the dialog's graphical buttons.
 QPixmap buttonPicture();
 // Runs a floor: the offscreen platform unless one is set, the application, run(app)'s status; the
