@@ -305,6 +305,42 @@ TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
   form->Hide();
 }
 
+// The cells' texts live in blocks: rows across many blocks, a text longer than a block, a column
+// added after the rows, and cells written again and again (whose old texts are given back) all
+// keep what each cell was last given.
+TEST(ListView, CellsKeepTheirTextsAcrossBlocksColumnsAddedLateAndRewrites) {
+  auto form = com::make<MainForm>();
+  form->Load();
+  ListView& list = *form->lvwRows;
+  list.Clear();
+  constexpr int rows = 20000;
+  const std::string huge(70000, 'x');
+  const auto text = [](int row, int round) {
+    return "row " + std::to_string(row) + " round " + std::to_string(round) +
+           std::string(row % 50 + 40 * round, '*');
+  };
+  for (int r = 0; r < rows; ++r) {
+    list.AddRow("原因 " + std::to_string(r));
+    list.SetSubItem(r, 1, r == 7 ? huge : text(r, 0));
+  }
+  list.AddColumn("Late", 600);
+  for (int round = 1; round <= 12; ++round)  // each text longer than the last: the old ones are given back
+    for (int r = 0; r < rows; r += 3) list.SetSubItem(r, round % 2 ? 2 : 1, text(r, round));
+  form->Window()->show();
+  ASSERT_EQ(list.RowCount(), rows);
+  ASSERT_EQ(list.model()->rowCount(), rows);
+  for (int r = 0; r < rows; ++r) {
+    const bool rewritten = r % 3 == 0;
+    const std::string second = rewritten ? text(r, 12) : (r == 7 ? huge : text(r, 0));
+    ASSERT_EQ(list.RowText(r), "原因 " + std::to_string(r)) << r;
+    ASSERT_EQ(list.RowText(r, 1), second) << r;
+    ASSERT_EQ(list.RowText(r, 2), rewritten ? text(r, 11) : "") << r;
+  }
+  EXPECT_EQ(list.model()->index(rows - 1, 0).data(Qt::ToolTipRole), QString::fromStdString("原因 19999"));
+  EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Late"));
+  form->Hide();
+}
+
 TEST(CommandButton, GraphicalButtonShowsPictureAboveCaptionAndEnterPressesIt) {
   auto form = com::make<MainForm>();
   form->Load();
