@@ -97,14 +97,13 @@ void frmReasonCode::Init(com::Ref<ado::Recordset> rsReason, const std::string& s
     std::string converted;
     while (!rsReason->Eof()) {
       // (60)
-      const std::int32_t itmRow = lvwList->AddRow(rsReason->Field("ReasonCode").textView(converted));
+      const std::int32_t itmRow = lvwList->AddRow(rsReason->FieldText("ReasonCode", converted));
       // (70) to (90) A missing description or flag shows as blank instead of ending the list at this row.
       lvwList->SetSubItem(itmRow, kColChineseDescription,
-                          rsReason->Field("Description_Chi").textViewOrEmpty(converted));
+                          rsReason->FieldTextOrEmpty("Description_Chi", converted));
       lvwList->SetSubItem(itmRow, kColEnglishDescription,
-                          rsReason->Field("Description_Eng").textViewOrEmpty(converted));
-      lvwList->SetSubItem(itmRow, kColCustomerFlag,
-                          rsReason->Field("CustomerFlag").textViewOrEmpty(converted));
+                          rsReason->FieldTextOrEmpty("Description_Eng", converted));
+      lvwList->SetSubItem(itmRow, kColCustomerFlag, rsReason->FieldTextOrEmpty("CustomerFlag", converted));
       // (100) the row is let go of; (110)
       rsReason->MoveNext();
     }

@@ -117,9 +117,7 @@ void Recordset::Rows::read(std::size_t index, Variant& into) const {
       return;
     }
     case Variant::Kind::Text: {
-      const com::TextBlocks::Place place{static_cast<std::uint32_t>(value.bits),
-                                         static_cast<std::uint32_t>(value.bits >> 32)};
-      const std::string_view text = m_texts.text(place);
+      const std::string_view text = this->text(value);
       if (auto* held = std::get_if<std::string>(&v))
         held->assign(text);  // the text the field held before keeps its room
       else
@@ -217,16 +215,36 @@ const Variant& Recordset::Field(std::string_view name) const {
   return Field(fieldIndex(name));
 }
 
+std::string_view Recordset::FieldText(std::string_view name, std::string& converted) const {
+  const std::int32_t position = fieldIndex(name);
+  if (Eof()) com::raise(NoCurrentRecord);
+  const Rows::Value& value =
+      m_rows.at(static_cast<std::size_t>(m_position) * m_names.size() + static_cast<std::size_t>(position));
+  if (value.kind == Variant::Kind::Text) return m_rows.text(value);
+  converted = Field(position).toText();  // Null raises 94
+  return converted;
+}
+
+std::string_view Recordset::FieldTextOrEmpty(std::string_view name, std::string& converted) const {
+  const std::int32_t position = fieldIndex(name);
+  if (Eof()) com::raise(NoCurrentRecord);
+  const Rows::Value& value =
+      m_rows.at(static_cast<std::size_t>(m_position) * m_names.size() + static_cast<std::size_t>(position));
+  if (value.kind == Variant::Kind::Text) return m_rows.text(value);
+  converted = Field(position).toTextOrEmpty();
+  return converted;
+}
+
 std::int32_t Recordset::fieldIndex(std::string_view name) const {
   // Looked up once per field read. A name spelt as the field's is that field when no other name
   // differs from it in case alone; otherwise the name is folded once and compared whole. The search
   // begins after the field found last, the one read next when a row is read field by field.
   const std::size_t count = m_names.size();
   if (m_distinctNames && count > 0) {
-    std::size_t i = std::min<std::size_t>(m_nextLookup.load(std::memory_order_relaxed), count - 1);
+    std::size_t i = std::min<std::size_t>(m_nextLookup, count - 1);
     for (std::size_t tried = 0; tried < count; ++tried, i = i + 1 == count ? 0 : i + 1) {
       if (sameText(m_names[i], name)) {
-        m_nextLookup.store(static_cast<std::uint32_t>(i + 1 == count ? 0 : i + 1), std::memory_order_relaxed);
+        m_nextLookup = static_cast<std::uint32_t>(i + 1 == count ? 0 : i + 1);
         return static_cast<std::int32_t>(i);
       }
     }

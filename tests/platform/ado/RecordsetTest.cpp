@@ -81,6 +81,22 @@ TEST(Recordset, NullFieldsStayNullAndShortRowsReadAsNull) {
   EXPECT_EQ(withNull->Field("Description_Chi").toTextOrEmpty(), "");
 }
 
+// FieldText reads as Field(name).toText() does, and FieldTextOrEmpty as toTextOrEmpty(), failures
+// included, without a Variant in between.
+TEST(Recordset, FieldTextsReadAsTheFieldsConvertedToText) {
+  auto rs = Recordset::create({"T", "N", "Z"}, {{"来料不良", std::int64_t{42}, Variant::null()}});
+  std::string converted;
+  EXPECT_EQ(rs->FieldText("t", converted), "来料不良");
+  EXPECT_EQ(rs->FieldText("N", converted), "42");
+  EXPECT_EQ(rs->FieldTextOrEmpty("Z", converted), "");
+  EXPECT_EQ(rs->FieldTextOrEmpty("T", converted), "来料不良");
+  expectFailure(94, [&] { (void)rs->FieldText("Z", converted); });
+  expectFailure(3265, [&] { (void)rs->FieldTextOrEmpty("Nope", converted); });
+  rs->MoveNext();
+  expectFailure(3021, [&] { (void)rs->FieldText("T", converted); });
+  expectFailure(3265, [&] { (void)rs->FieldText("Nope", converted); });
+}
+
 TEST(Recordset, EmptyRecordsetIsAtBothEnds) {
   auto rs = Recordset::create({"NEXTVAL"}, {});
   EXPECT_TRUE(rs->Eof());

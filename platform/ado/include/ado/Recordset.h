@@ -6,10 +6,10 @@
 //
 // The rows are kept compactly (Rows): each value in 16 bytes, the texts one after another in
 // blocks. A field read gives the current row's value as a Variant of the record set's own, one per
-// field, made when the field is read: it stays valid, and unchanged, until the cursor moves.
+// field, made when the field is read: it stays valid, and unchanged, until the cursor moves. Like
+// its cursor, a record set is used by one thread at a time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +55,11 @@ class Recordset final : public com::ComObject<IRecordset> {
       return m_values[m_values.size() - 1];
     }
     void read(std::size_t index, Variant& into) const;  // the value at index, into a Variant
+    const Value& at(std::size_t index) const { return m_values[index]; }
+    std::string_view text(const Value& value) const {  // of a value of kind Text
+      return m_texts.text(
+          {static_cast<std::uint32_t>(value.bits), static_cast<std::uint32_t>(value.bits >> 32)});
+    }
     std::size_t m_fields;
     com::BlockVector<Value> m_values;  // row by row
     com::TextBlocks m_texts;
@@ -75,6 +80,11 @@ class Recordset final : public com::ComObject<IRecordset> {
 
   const Variant& Field(std::int32_t position) const;
   const Variant& Field(std::string_view name) const;
+  // The current row's field as Field(name).toText() (or toTextOrEmpty()) gives it, without making
+  // its Variant: a view of the record set's own text, valid as long as the record set, or of
+  // `converted`, which then holds the conversion of a value that is no text.
+  std::string_view FieldText(std::string_view name, std::string& converted) const;
+  std::string_view FieldTextOrEmpty(std::string_view name, std::string& converted) const;
 
  private:
   void index();  // the names folded, whether two differ in case alone, the fields' current values
@@ -84,8 +94,8 @@ class Recordset final : public com::ComObject<IRecordset> {
   std::vector<std::string> m_folded;  // the names in lower case, for lookups by name
   bool m_distinctNames = true;        // no two names differ in case alone
   // Where the lookup of the next name begins: after the field found last, since fields are mostly
-  // read in their order, row after row. Only a hint (relaxed), so that reading stays const.
-  mutable std::atomic<std::uint32_t> m_nextLookup{0};
+  // read in their order, row after row.
+  mutable std::uint32_t m_nextLookup = 0;
   Rows m_rows;
   std::int32_t m_count = 0;     // rows
   std::int32_t m_position = 0;  // index of the current row; m_count at the end

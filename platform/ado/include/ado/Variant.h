@@ -38,16 +38,6 @@ class Variant {
   std::string toText() const;
   // Text, with Null as "" (for display where a missing value shows as blank).
   std::string toTextOrEmpty() const;
-  // The same texts without a copy where the value is text: a view of the value's own text, else of
-  // `converted`, which then holds the conversion. Valid while both are alive and unchanged.
-  std::string_view textView(std::string& converted) const {
-    if (const auto* text = std::get_if<std::string>(&m_value)) return *text;
-    converted = toText();
-    return converted;
-  }
-  std::string_view textViewOrEmpty(std::string& converted) const {
-    return isNull() ? std::string_view() : textView(converted);
-  }
   // Whole number; Null raises 94, text that is no number raises 13, out of range raises 6.
   std::int64_t toInteger() const;
   double toDouble() const;
@@ -63,8 +53,6 @@ class Variant {
   const auto& storage() const noexcept { return m_value; }
 };
 
-inline bool operator==(Variant::NullTag, Variant::NullTag) {
-  return true;
-}
+inline bool operator==(Variant::NullTag, Variant::NullTag) { return true; }
 
 }  // namespace ado
