@@ -216,22 +216,21 @@ const Variant& Recordset::Field(std::string_view name) const {
 }
 
 std::string_view Recordset::FieldText(std::string_view name, std::string& converted) const {
-  const std::int32_t position = fieldIndex(name);
-  if (Eof()) com::raise(NoCurrentRecord);
-  const Rows::Value& value =
-      m_rows.at(static_cast<std::size_t>(m_position) * m_names.size() + static_cast<std::size_t>(position));
-  if (value.kind == Variant::Kind::Text) return m_rows.text(value);
-  converted = Field(position).toText();  // Null raises 94
-  return converted;
+  return fieldText(name, converted, false);
 }
 
 std::string_view Recordset::FieldTextOrEmpty(std::string_view name, std::string& converted) const {
+  return fieldText(name, converted, true);
+}
+
+std::string_view Recordset::fieldText(std::string_view name, std::string& converted, bool nullAsEmpty) const {
   const std::int32_t position = fieldIndex(name);
   if (Eof()) com::raise(NoCurrentRecord);
   const Rows::Value& value =
       m_rows.at(static_cast<std::size_t>(m_position) * m_names.size() + static_cast<std::size_t>(position));
   if (value.kind == Variant::Kind::Text) return m_rows.text(value);
-  converted = Field(position).toTextOrEmpty();
+  const Variant& field = Field(position);
+  converted = nullAsEmpty ? field.toTextOrEmpty() : field.toText();  // toText raises 94 for Null
   return converted;
 }
 

@@ -90,6 +90,7 @@ class Recordset final : public com::ComObject<IRecordset> {
   void index();  // the names folded, whether two differ in case alone, the fields' current values
   std::int32_t fieldIndex(std::string_view name) const;
   std::int32_t foldedIndex(std::string_view name) const;  // the name's field by its folded form
+  std::string_view fieldText(std::string_view name, std::string& converted, bool nullAsEmpty) const;
   std::vector<std::string> m_names;
   std::vector<std::string> m_folded;  // the names in lower case, for lookups by name
   bool m_distinctNames = true;        // no two names differ in case alone
