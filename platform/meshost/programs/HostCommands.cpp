@@ -162,10 +162,10 @@ int runUnguarded(const RunOptions& options, int& argc, char** argv) {
     }
   }
 
-  // The font configuration loads while the application starts, the host connects to its site and
-  // the rule prepares its first form, which waits for it.
-  toolkit::FontPreload fonts;
+  // The font configuration loads while the host connects to its site and the rule prepares its
+  // first form, which waits for it.
   QApplication app(argc, argv);
+  toolkit::FontPreload fonts;
 
   std::unique_ptr<Host> host;
   try {
