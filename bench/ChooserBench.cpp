@@ -1,19 +1,26 @@
 // The reason chooser at large catalogues, in this process: the rule's dialog (frmMain) on a real
-// host and site database holding N reason codes, its "..." button opening the chooser, against a
-// bare QTreeWidget showing the same rows (texts and tool tips). Prints three table rows: chooser
-// against the bare list at 100,000 codes, the chooser at 200,000 against 100,000, and confirming
-// the last of 100,000 codes against confirming the first. The process sets up its memory as mes-host
-// run does, so that large blocks are given back as they are in the host.
+// host and site database holding N reason codes, its "..." button opening the chooser, against the
+// floor: a QTreeView of the chooser's list size over a plain table model, the same rows copied into
+// the model (as the UTF-8 texts the database gave) and shown and painted, all inside the timing.
+// Prints the chooser against the floor at 100,000 codes, the chooser at 800,000 against 100,000 (as
+// a factor per doubling), confirming the last of 100,000 codes against confirming the first, and,
+// marked, the old floor: a QTreeWidget storing every cell's tool tip (naive: no goal of its own).
+// The process sets up its memory as mes-host run does, so that large blocks are given back as they
+// are in the host; the floor lives under the same settings.
 #include <QAbstractButton>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,7 +41,7 @@
 namespace {
 
 constexpr int Small = 100000;
-constexpr int Large = 200000;
+constexpr int Large = 800000;
 
 // Replaces the site's reason codes of the rule by n codes R000001... with both descriptions.
 void fillCatalogue(int n) {
@@ -96,7 +103,7 @@ struct Dialog {
   void use() const { moduleReferences() = references; }
 };
 
-// The dialogs on 100,000 and 200,000 codes, each made when first asked for and kept: the
+// The dialogs on 100,000 and 800,000 codes, each made when first asked for and kept: the
 // repetitions of the benchmarks on either take turns without building a dialog in between, so that
 // the two sizes are timed close together and a change of the machine's speed falls on both alike.
 std::map<int, std::unique_ptr<Dialog>> dialogs;
@@ -173,38 +180,84 @@ void ConfirmLast(benchmark::State& state) {
   Confirm(state, true);
 }
 
-// The floor: the same rows in a plain QTreeWidget of the chooser's size, shown and painted.
-void showBareList(const std::vector<QStringList>& rows) {
-  QTreeWidget list;
-  list.setRootIsDecorated(false);
-  list.setUniformRowHeights(true);
-  list.setHeaderLabels({"ReasonCode", "ChineseDescription", "EnglishDescription", "CustomerFlag"});
-  list.resize(573, 274);
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const QStringList& cells : rows) {
-    auto* item = new QTreeWidgetItem(cells);
-    for (int c = 0; c < 4; ++c) item->setToolTip(c, cells[c]);
-    items.append(item);
-  }
-  list.addTopLevelItems(items);
-  list.show();
-  QApplication::processEvents();
+// A reason row as the site database gives it: code, both descriptions and customer flag, as UTF-8.
+using Row = std::array<std::string, 4>;
+constexpr std::array<int, 4> ColumnWidths = {133, 166, 166, 82};  // the chooser's, in pixels
+
+// The rows of the loaded reason set, read once.
+std::vector<Row> reasonRows() {
+  dialogFor(Small);
+  std::vector<Row> rows;
+  com::Ref<ado::Recordset> reasons = gRecordset;
+  for (reasons->MoveFirst(); !reasons->Eof(); reasons->MoveNext())
+    rows.push_back(
+        {reasons->Field("ReasonCode").toTextOrEmpty(), reasons->Field("Description_Chi").toTextOrEmpty(),
+         reasons->Field("Description_Eng").toTextOrEmpty(), reasons->Field("CustomerFlag").toTextOrEmpty()});
+  return rows;
 }
 
-// The same rows, read once from the loaded reason set, shown in each iteration.
-void BareTreeList(benchmark::State& state) {
-  std::vector<QStringList> rows;
-  {
-    dialogFor(Small);
-    com::Ref<ado::Recordset> reasons = gRecordset;
-    for (reasons->MoveFirst(); !reasons->Eof(); reasons->MoveNext())
-      rows.push_back({QString::fromStdString(reasons->Field("ReasonCode").toTextOrEmpty()),
-                      QString::fromStdString(reasons->Field("Description_Chi").toTextOrEmpty()),
-                      QString::fromStdString(reasons->Field("Description_Eng").toTextOrEmpty()),
-                      QString::fromStdString(reasons->Field("CustomerFlag").toTextOrEmpty())});
+// The floor's model: the rows as it was given them, each cell's text (and tool tip, which the
+// chooser gives too) made a QString when the view asks for it.
+class PlainTable final : public QAbstractTableModel {
+ public:
+  explicit PlainTable(std::vector<Row> rows) : m_rows(std::move(rows)) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    return QString::fromStdString(m_rows[index.row()][index.column()]);
   }
-  for (auto _ : state) showBareList(rows);
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    static const std::array<QString, 4> headers = {"ReasonCode", "ChineseDescription", "EnglishDescription",
+                                                   "CustomerFlag"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return headers[section];
+  }
+
+ private:
+  std::vector<Row> m_rows;
+};
+
+// The floor: the rows copied into a plain model, shown in a QTreeView of the chooser list's size,
+// painted, and gone again.
+void PlainModelList(benchmark::State& state) {
+  const std::vector<Row> rows = reasonRows();
+  for (auto _ : state) {
+    PlainTable model(rows);
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    for (int c = 0; c < 4; ++c) view.setColumnWidth(c, ColumnWidths[c]);
+    view.resize(573, 274);
+    view.show();
+    QApplication::processEvents();
+  }
+}
+
+// The old floor: the same rows in a QTreeWidget, every cell's tool tip stored beside its text.
+void TreeWidgetList(benchmark::State& state) {
+  std::vector<QStringList> rows;
+  for (const Row& row : reasonRows())
+    rows.push_back({QString::fromStdString(row[0]), QString::fromStdString(row[1]),
+                    QString::fromStdString(row[2]), QString::fromStdString(row[3])});
+  for (auto _ : state) {
+    QTreeWidget list;
+    list.setRootIsDecorated(false);
+    list.setUniformRowHeights(true);
+    list.setHeaderLabels({"ReasonCode", "ChineseDescription", "EnglishDescription", "CustomerFlag"});
+    list.resize(573, 274);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const QStringList& cells : rows) {
+      auto* item = new QTreeWidgetItem(cells);
+      for (int c = 0; c < 4; ++c) item->setToolTip(c, cells[c]);
+      items.append(item);
+    }
+    list.addTopLevelItems(items);
+    list.show();
+    QApplication::processEvents();
+  }
 }
 
 constexpr int Repetitions = 9;
@@ -214,10 +267,11 @@ void settings(benchmark::internal::Benchmark* b) {
       ->UseRealTime()
       ->Iterations(1)
       ->Repetitions(Repetitions)
-      ->ReportAggregatesOnly(true);
+      ->ReportAggregatesOnly(false);  // every repetition reaches the report, for the spreads
 }
 
-BENCHMARK(BareTreeList)->Apply(settings);
+BENCHMARK(PlainModelList)->Apply(settings);
+BENCHMARK(TreeWidgetList)->Apply(settings);
 BENCHMARK(ChooserShown)->Arg(Small)->Apply(settings);
 BENCHMARK(ConfirmFirst)->Apply(settings);
 BENCHMARK(ConfirmLast)->Apply(settings);
@@ -237,18 +291,37 @@ int main(int argc, char** argv) {
   dialogs.clear();  // each dialog puts its own references back as it goes
   benchmark::Shutdown();
 
-  const double floor = report.ms("BareTreeList");
+  const double floor = report.ms("PlainModelList");
+  const double oldFloor = report.ms("TreeWidgetList");
   const double small = report.ms("ChooserShown/100000");
-  const double large = report.ms("ChooserShown/200000");
+  const double large = report.ms("ChooserShown/800000");
   const double first = report.ms("ConfirmFirst");
   const double last = report.ms("ConfirmLast");
-  bench::printRow("reason chooser shown, 100,000 codes, against a bare Qt tree list of the same rows",
-                  bench::ratio(small, floor), "<= 1.3x",
-                  bench::milliseconds(small) + " against " + bench::milliseconds(floor));
-  bench::printRow("chooser at 200,000 codes against 100,000", bench::ratio(large, small), "<= 2.2x",
-                  bench::milliseconds(large) + " against " + bench::milliseconds(small));
+  bench::printRow(
+      "reason chooser shown, 100,000 codes, against a QTreeView over a plain table model of the same rows "
+      "(rows copied into the model inside the timing)",
+      bench::ratio(small, floor), "<= 1.1x",
+      bench::milliseconds(small) + " against " + bench::milliseconds(floor) + "; " +
+          report.spread("ChooserShown/100000", "PlainModelList"));
+  bench::printRow("(old floor, naive, no goal) the same against a QTreeWidget storing 4 tool tips per row",
+                  bench::ratio(small, oldFloor), "(none)",
+                  bench::milliseconds(small) + " against " + bench::milliseconds(oldFloor) + "; " +
+                      report.spread("ChooserShown/100000", "TreeWidgetList"));
+  const double perDoubling = small > 0 && large > 0 ? std::cbrt(large / small) : -1;
+  const auto doubling = report.quartiles("ChooserShown/800000", "ChooserShown/100000",
+                                         [](double p, double f) { return std::cbrt(p / f); });
+  bench::printRow("chooser at 800,000 codes against 100,000, per doubling (three doublings)",
+                  bench::ratio(perDoubling, 1.0), "<= 2.2x (linear)",
+                  bench::milliseconds(large) + " against " + bench::milliseconds(small) + " (" +
+                      bench::ratio(large, small) + " in all); per doubling " +
+                      bench::ratio(doubling.first, 1.0) + " to " + bench::ratio(doubling.second, 1.0) +
+                      " (quartiles of the repeats)");
+  const auto difference =
+      report.quartiles("ConfirmLast", "ConfirmFirst", [](double p, double f) { return p - f; });
   bench::printRow("confirming the last of 100,000 codes against the first",
                   (last >= first ? "+" : "") + bench::milliseconds(last - first), "< 50 ms",
-                  bench::milliseconds(last) + " against " + bench::milliseconds(first));
+                  bench::milliseconds(last) + " against " + bench::milliseconds(first) + "; differences " +
+                      bench::milliseconds(difference.first) + " to " +
+                      bench::milliseconds(difference.second) + " (quartiles of the repeats)");
   return 0;
 }

@@ -1,32 +1,32 @@
-// floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reasons] [--sql STATEMENTS]]
+// floor_dialog --layout DUMP.json [--operator SCRIPT]
+//              [--database FILE [--reads STATEMENTS] [--reasons] [--sql STATEMENTS]] [--message TEXT]
 //
 // The floor of the rule's dialog: a bare Qt window rebuilt from a window dump of the scripted
 // operator, with the same widgets (plain Qt classes), places, captions, texts, list entries and
-// fonts, and nothing behind them. With --reasons the reason combo is filled with the rule's codes
-// from the site database. The program shows the window and lets it paint; with --operator it then
-// takes the steps of the operator script the rule's run takes (click, pick and type, with the same
-// keys and clicks), each followed by what it repaints; with --sql the captured statements of a run
-// are issued on the database last. Then it ends.
+// fonts, and nothing behind them. With --database the program opens the site database once; with
+// --reads it first issues the captured reading statements of a run on it (what the window shows
+// comes from them), leaving out the set-up of the capturing program's own connections; with
+// --reasons the reason combo is filled with the rule's codes from it. The program shows the window
+// and lets it paint; with --operator it then takes the steps of the operator script the rule's run
+// takes (click, pick and type, with the same keys and clicks), each followed by what it repaints;
+// with --sql the captured statements of a run are issued on the database last, on a connection of
+// their own; with --message an information message with that text (a line break written \n) is
+// shown over the window and answered once drawn. Then it ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,21 +36,13 @@
 
 #include <cstdio>
 
+#include "FloorSupport.h"
 #include "SqlReplay.h"
 
 namespace {
 
 int px(const QJsonObject& o, const char* key) {
   return o[QLatin1String(key)].toInt() / 15;  // twips
-}
-
-QPixmap picture() {
-  QPixmap pixmap(22, 20);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setPen(QPen(Qt::darkGreen, 3));
-  painter.drawLine(4, 11, 18, 4);
-  return pixmap;
 }
 
 QWidget* build(const QJsonObject& c, QWidget* parent, const QPixmap& icon) {
@@ -126,46 +118,19 @@ QWidget* build(const QJsonObject& c, QWidget* parent, const QPixmap& icon) {
 }
 
 // The codes the rule lists, read with the rule's condition and order.
-bool fillReasons(QComboBox& combo, const QString& databaseFile) {
-  bool ok = true;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reasons"));
-    db.setDatabaseName(databaseFile);
-    QSqlQuery query(db);
-    ok = db.open() &&
-         query.prepare(QStringLiteral("SELECT ReasonCode FROM MES_Reason_Code "
-                                      "WHERE ReasonCategory = ? And DeleteFlag = 'N' Order By ReasonCode"));
-    if (ok) {
-      query.addBindValue(QStringLiteral("OV_CancelScrap"));
-      ok = query.exec();
-    }
-    if (!ok) std::fprintf(stderr, "reason query failed: %s\n", qPrintable(query.lastError().text()));
-    combo.clear();
-    while (ok && query.next()) combo.addItem(query.value(0).toString());
+bool fillReasons(QComboBox& combo, QSqlDatabase& db) {
+  QSqlQuery query(db);
+  bool ok =
+      query.prepare(QStringLiteral("SELECT ReasonCode FROM MES_Reason_Code "
+                                   "WHERE ReasonCategory = ? And DeleteFlag = 'N' Order By ReasonCode"));
+  if (ok) {
+    query.addBindValue(QStringLiteral("OV_CancelScrap"));
+    ok = query.exec();
   }
-  QSqlDatabase::removeDatabase(QStringLiteral("reasons"));
+  if (!ok) std::fprintf(stderr, "reason query failed: %s\n", qPrintable(query.lastError().text()));
+  combo.clear();
+  while (ok && query.next()) combo.addItem(query.value(0).toString());
   return ok;
-}
-
-void key(QWidget* widget, int code, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QPointer<QWidget> alive(widget);
-  QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  if (!alive) return;
-  QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-  QApplication::sendEvent(widget, &release);
-}
-
-void click(QWidget* widget) {
-  QPointer<QWidget> alive(widget);
-  const QPoint at = widget->rect().center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  if (!alive) return;
-  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
 }
 
 // The steps the rule's operator takes, as the same keys and clicks: click NAME, pick NAME ENTRY
@@ -190,22 +155,11 @@ bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
     auto* combo = qobject_cast<QComboBox*>(control);
     const int entry = combo ? combo->findText(text) : -1;
     if (verb == QLatin1String("click") && control) {
-      click(control);
+      bench::click(control);
     } else if (verb == QLatin1String("pick") && entry >= 0) {
-      combo->setFocus(Qt::MouseFocusReason);
-      combo->showPopup();
-      combo->view()->setCurrentIndex(combo->model()->index(entry, combo->modelColumn()));
-      key(combo->view(), Qt::Key_Return, QStringLiteral("\r"));
-      if (combo->view()->isVisible()) combo->hidePopup();
+      bench::pick(*combo, entry);
     } else if (verb == QLatin1String("type") && control) {
-      control->setFocus(Qt::MouseFocusReason);
-      key(control, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
-      key(control, Qt::Key_Delete, QString());
-      for (const QChar ch : text) {
-        const char16_t c = ch.toUpper().unicode();
-        const bool named = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ';
-        key(control, named ? int(c) : int(Qt::Key_unknown), QString(ch));
-      }
+      bench::type(control, text);
     } else {
       std::fprintf(stderr, "the floor cannot take the step \"%s\"\n", qPrintable(line));
       return false;
@@ -215,45 +169,43 @@ bool operate(const QString& scriptFile, const QMap<QString, QWidget*>& byName) {
   return true;
 }
 
-QString option(const QStringList& args, const QString& name) {
-  const qsizetype at = args.indexOf(name);
-  return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+// The floor's whole work; its status is the program's.
+int run(QApplication& app) {
   const QStringList args = app.arguments();
-  const QString layoutFile = option(args, QStringLiteral("--layout"));
-  const QString databaseFile = option(args, QStringLiteral("--database"));
-  const QString sqlFile = option(args, QStringLiteral("--sql"));
-  const QString scriptFile = option(args, QStringLiteral("--operator"));
+  const QString layoutFile = bench::option(args, QStringLiteral("--layout"));
+  const QString databaseFile = bench::option(args, QStringLiteral("--database"));
+  const QString readsFile = bench::option(args, QStringLiteral("--reads"));
+  const QString sqlFile = bench::option(args, QStringLiteral("--sql"));
+  const QString scriptFile = bench::option(args, QStringLiteral("--operator"));
+  const QString message = bench::option(args, QStringLiteral("--message"));
   QFile file(layoutFile);
   if (layoutFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr,
-                 "usage: floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reasons] "
-                 "[--sql STATEMENTS]]\n");
+    std::fprintf(
+        stderr,
+        "usage: floor_dialog --layout DUMP.json [--operator SCRIPT] [--database FILE [--reads STATEMENTS] "
+        "[--reasons] [--sql STATEMENTS]] [--message TEXT]\n");
     return 2;
   }
   const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
-
-  // The same Chinese font family the rule's windows use.
-  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-    if (!chinese.contains(family, Qt::CaseInsensitive)) continue;
-    QFont font = QApplication::font();
-    font.setFamilies({family, font.family()});
-    QApplication::setFont(font);
-    break;
+  QSqlDatabase db;
+  if (!databaseFile.isEmpty()) {
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("site"));
+    db.setDatabaseName(databaseFile);
+    if (!db.open()) {
+      std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(databaseFile),
+                   qPrintable(db.lastError().text()));
+      return 1;
+    }
+    if (!readsFile.isEmpty() && !bench::replaySql(readsFile, db, false)) return 1;
   }
+
+  bench::useChineseFont();  // the same Chinese font family the rule's windows use
 
   QWidget window;
   window.setObjectName(dump[QLatin1String("window")].toString());
   window.setWindowTitle(dump[QLatin1String("caption")].toString());
   window.setFixedSize(px(dump, "width"), px(dump, "height"));
-  const QPixmap icon = picture();
+  const QPixmap icon = bench::buttonPicture();
   QMap<QString, QWidget*> byName;
   for (const QJsonValue& value : dump[QLatin1String("controls")].toArray()) {
     const QJsonObject c = value.toObject();
@@ -262,12 +214,21 @@ int main(int argc, char** argv) {
   }
   if (args.contains(QStringLiteral("--reasons"))) {
     auto* combo = qobject_cast<QComboBox*>(byName.value(QStringLiteral("cboReasonCode")));
-    if (!combo || !fillReasons(*combo, databaseFile)) return 1;
+    if (!combo || !db.isOpen() || !fillReasons(*combo, db)) return 1;
   }
   window.show();
   window.repaint();  // painted before anything else happens
   QApplication::processEvents();
   if (!scriptFile.isEmpty() && !operate(scriptFile, byName)) return 1;
   if (!sqlFile.isEmpty() && !bench::replaySql(sqlFile, databaseFile)) return 1;
+  if (!message.isEmpty())
+    bench::showMessage(&window, window.windowTitle(),
+                       QString(message).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::floorMain(argc, argv, run);
 }

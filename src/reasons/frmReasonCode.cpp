@@ -92,14 +92,18 @@ void frmReasonCode::Init(com::Ref<ado::Recordset> rsReason, const std::string& s
     lvwList->Clear();
     // (40)
     rsReason->MoveFirst();
-    // (50)
+    // (50) The fields' texts go to the list as views of the record set's own (the list copies
+    // them); `converted` holds the text of a field that is no text, a number.
+    std::string converted;
     while (!rsReason->Eof()) {
       // (60)
-      const std::int32_t itmRow = lvwList->AddRow(rsReason->Field("ReasonCode").toText());
+      const std::int32_t itmRow = lvwList->AddRow(rsReason->FieldText("ReasonCode", converted));
       // (70) to (90) A missing description or flag shows as blank instead of ending the list at this row.
-      lvwList->SetSubItem(itmRow, kColChineseDescription, rsReason->Field("Description_Chi").toTextOrEmpty());
-      lvwList->SetSubItem(itmRow, kColEnglishDescription, rsReason->Field("Description_Eng").toTextOrEmpty());
-      lvwList->SetSubItem(itmRow, kColCustomerFlag, rsReason->Field("CustomerFlag").toTextOrEmpty());
+      lvwList->SetSubItem(itmRow, kColChineseDescription,
+                          rsReason->FieldTextOrEmpty("Description_Chi", converted));
+      lvwList->SetSubItem(itmRow, kColEnglishDescription,
+                          rsReason->FieldTextOrEmpty("Description_Eng", converted));
+      lvwList->SetSubItem(itmRow, kColCustomerFlag, rsReason->FieldTextOrEmpty("CustomerFlag", converted));
       // (100) the row is let go of; (110)
       rsReason->MoveNext();
     }

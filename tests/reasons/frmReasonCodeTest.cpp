@@ -190,8 +190,8 @@ TEST_F(ReasonChooserTest, OpensWithTheCurrentCodeSelectedAndScrolledIntoView) {
       EXPECT_EQ(list.SelectedRow(), c.selectedRow);
       if (c.selectedRow >= 0) {
         EXPECT_EQ(list.RowText(c.selectedRow), c.current);
-        QTreeWidgetItem* item = list.topLevelItem(c.selectedRow);
-        EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(item))) << "not scrolled into view";
+        const QRect row = list.visualRect(list.RowIndex(c.selectedRow));
+        EXPECT_TRUE(list.viewport()->rect().contains(row)) << "not scrolled into view";
       }
       click(chooser, "cmdCancel");
     });

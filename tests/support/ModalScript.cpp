@@ -98,10 +98,10 @@ void click(QWidget& window, const std::string& buttonName) {
 namespace {
 
 QPoint rowCentre(toolkit::ListView& list, int row) {
-  QTreeWidgetItem* item = list.topLevelItem(row);
-  if (!item) throw std::runtime_error("no row " + std::to_string(row));
-  list.scrollToItem(item);
-  return list.visualItemRect(item).center();
+  if (row < 0 || row >= list.RowCount()) throw std::runtime_error("no row " + std::to_string(row));
+  const QModelIndex cell = list.RowIndex(row);
+  list.scrollTo(cell);
+  return list.visualRect(cell).center();
 }
 
 }  // namespace

@@ -155,19 +155,15 @@ com::Ref<ado::Recordset> SqliteConnection::run(const std::string& statement, con
   requireOpen(operation, Report::Logged);
   QSqlQuery& q = execute(statement, values, operation);
   std::vector<std::string> names;
-  std::vector<ado::Recordset::Row> rows;
   m_changes = q.isSelect() ? 0 : std::max(q.numRowsAffected(), 0);
+  const QSqlRecord record = q.isSelect() ? q.record() : QSqlRecord();
+  for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
+  ado::Recordset::Rows rows(names.size());
   if (q.isSelect()) {
-    const QSqlRecord record = q.record();
-    for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
     QSqlError error;
     if (!m_dialect.readRows(q, rows, error)) {
-      while (q.next()) {
-        ado::Recordset::Row row;
-        row.reserve(names.size());
-        for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
-        rows.push_back(std::move(row));
-      }
+      while (q.next())
+        for (int i = 0; i < record.count(); ++i) rows.add(fromQt(q.value(i)));
       error = q.lastError();
     }
     // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.

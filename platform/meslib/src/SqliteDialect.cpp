@@ -43,30 +43,39 @@ QString uriPath(const std::string& path) {
 
 // One value of the statement's current row, of the kind Qt's driver gives for the engine's type:
 // integers as 64-bit, reals as doubles, blobs as their bytes, text as UTF-8.
-ado::Variant columnValue(sqlite3_stmt* statement, int column) {
+// The column's value of the current row, added to the rows.
+void addColumnValue(sqlite3_stmt* statement, int column, ado::Recordset::Rows& rows) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
-      return ado::Variant::null();
+      rows.addNull();
+      return;
     case SQLITE_INTEGER:
-      return ado::Variant(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+      rows.addInteger(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+      return;
     case SQLITE_FLOAT:
-      return ado::Variant(sqlite3_column_double(statement, column));
+      rows.addDouble(sqlite3_column_double(statement, column));
+      return;
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
       const int size = sqlite3_column_bytes(statement, column);
-      return ado::Variant(bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string());
+      rows.addText(bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view());
+      return;
     }
     default: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
       if (text) {
         const std::string_view bytes(text, size);
-        if (com::text::firstInvalidUtf8(bytes) == std::string_view::npos) return ado::Variant(bytes);
+        if (com::text::firstInvalidUtf8(bytes) == std::string_view::npos) {
+          rows.addText(bytes);
+          return;
+        }
       }
       // Bytes that are not UTF-8 go the driver's way: the engine's UTF-16 form of them, re-encoded.
       const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
       const int wideBytes = sqlite3_column_bytes16(statement, column);
-      return ado::Variant(toolkit::utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
+      rows.addText(toolkit::utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
+      return;
     }
   }
 }
@@ -147,7 +156,7 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   return true;
 }
 
-bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const {
+bool SqliteDialect::readRows(QSqlQuery& q, ado::Recordset::Rows& rows, QSqlError& error) const {
   // Qt's driver steps to the first row when it runs a select and keeps the statement there; when
   // it found no row it has reset the statement, which then has no data. Anything else is left to it.
   const QVariant handle = q.result() ? q.result()->handle() : QVariant();
@@ -158,10 +167,7 @@ bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& row
     return false;
   const int columns = sqlite3_column_count(statement);
   for (;;) {
-    ado::Recordset::Row row;
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) row.push_back(columnValue(statement, i));
-    rows.push_back(std::move(row));
+    for (int i = 0; i < columns; ++i) addColumnValue(statement, i, rows);
     const int step = sqlite3_step(statement);
     if (step == SQLITE_ROW) continue;
     if (step == SQLITE_DONE) {

@@ -43,7 +43,7 @@ class SqliteDialect {
   // per value. False when q is not as it expects: nothing was read and the caller reads through
   // q. True when it read; error is then set if a step failed part way, and the caller hands back
   // none of the rows.
-  bool readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const;
+  bool readRows(QSqlQuery& q, ado::Recordset::Rows& rows, QSqlError& error) const;
 };
 
 }  // namespace meslib

@@ -1,5 +1,6 @@
 #include "toolkit/Controls.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -16,8 +17,14 @@
 #include <QTextCursor>
 #include <QToolTip>
 #include <QValidator>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
+#include "com/Blocks.h"
 #include "com/Failure.h"
 #include "toolkit/Control.h"
 #include "toolkit/Twips.h"
@@ -29,6 +36,10 @@ namespace {
 
 constexpr std::int32_t InvalidArrayIndex = 381;
 constexpr std::int32_t IndexOutOfBounds = 35600;
+
+[[noreturn]] Q_NEVER_INLINE void raiseOutOfBounds() {
+  com::raise(IndexOutOfBounds, "Index out of bounds");
+}
 
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
@@ -291,10 +302,14 @@ void ComboBox::SetListIndex(std::int32_t index) {
 
 void ComboBox::AddItem(const std::string& text) {
   // QComboBox selects the first entry added to an empty list; the list keeps "nothing selected".
+  // An entry appended to a list that has entries changes no selection.
+  if (count() > 0) {
+    addItem(qs(text));
+    return;
+  }
   const QSignalBlocker quiet(this);
-  const int before = currentIndex();
   addItem(qs(text));
-  if (before < 0) setCurrentIndex(-1);
+  setCurrentIndex(-1);
 }
 
 void ComboBox::Clear() {
@@ -355,53 +370,148 @@ void Frame::SetCaption(const std::string& caption) {
 
 // ---- ListView
 
-namespace {
-
-// A row's cell, or nullptr for a column it has no cell in.
-const std::string* cellOf(const ListView::Cells& cells, int column) {
-  return column >= 0 && static_cast<std::size_t>(column) < cells.size() ? &cells[column] : nullptr;
-}
-
-void putCell(ListView::Cells& cells, int column, std::string text) {
-  if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
-  cells[column] = std::move(text);
-}
-
-// A row of a ListView: each cell's tool tip is its text, so that a text cut at the column's edge can
-// still be read whole. The row keeps its cells' texts itself, as the UTF-8 it was given, and makes
-// a QString of a cell only when the view asks for its text or tool tip: of a list of 100,000 rows
-// the view asks for the few it paints, so the rows are neither converted nor held twice.
-class ListRow final : public QTreeWidgetItem {
+// The rows of a ListView, as the view's model: every cell's text in one TextBlocks, and a cell its
+// text's place there, so that a list of 100,000 rows is a few hundred blocks rather than an object
+// and a few texts per row. A QString is made only of a cell the view asks for, the few it paints.
+// Appended rows are joined to the model (announced to the view) in one insertion, when the list
+// calls join().
+class ListView::Rows final : public QAbstractTableModel {
  public:
-  static constexpr int Type = QTreeWidgetItem::UserType + 1;
-  explicit ListRow(ListView::Cells cells) : QTreeWidgetItem(Type), m_cells(std::move(cells)) {}
+  explicit Rows(QObject* parent) : QAbstractTableModel(parent) {}
 
-  const std::string* cell(int column) const { return cellOf(m_cells, column); }
-  // A row in a shown list tells the view of the change (announce); a hidden list lays its rows out
-  // afresh when it is shown, so it need not hear of each one.
-  void setCell(int column, std::string text, bool announce) {
-    putCell(m_cells, column, std::move(text));
-    if (announce) emitDataChanged();
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_joined; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_width; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!isCell(index) || (!isTextRole(role) && role != Qt::ToolTipRole)) return {};
+    const std::string_view cell = text(index.row(), index.column());
+    if (cell.empty()) return {};
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
   }
 
-  QVariant data(int column, int role) const override {
-    if (!isCellRole(role) && role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
-    const std::string* text = cell(column);
-    return text ? QVariant(qs(*text)) : QVariant();
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!isCell(index) || !isTextRole(role)) return false;
+    set(index.row(), index.column(), utf8(value.toString()));
+    return true;
   }
 
-  void setData(int column, int role, const QVariant& value) override {
-    if (!isCellRole(role) || column < 0) {
-      QTreeWidgetItem::setData(column, role, value);
+  // As a QTreeWidget's rows: selectable and enabled, never parents.
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!isCell(index)) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable |
+           Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || !isTextRole(role) || section < 0 || section >= m_width) return {};
+    return m_headers.empty() ? QString() : m_headers[static_cast<std::size_t>(section)];
+  }
+
+  int width() const { return m_width; }  // cells per row
+  std::int32_t count() const { return m_count; }
+
+  void addColumn(const QString& header) {
+    if (m_headers.empty()) {  // the one blank column gets its header
+      m_headers.push_back(header);
+      emit headerDataChanged(Qt::Horizontal, 0, 0);
       return;
     }
-    setCell(column, utf8(value.toString()), true);
+    beginInsertColumns(QModelIndex(), m_width, m_width);
+    com::BlockVector<com::TextBlocks::Place> cells;
+    cells.grow(static_cast<std::size_t>(m_count) * (m_width + 1));
+    for (std::size_t from = 0, to = 0; from < m_cells.size(); ++from, ++to) {
+      cells[to] = m_cells[from];
+      if (from % m_width == static_cast<std::size_t>(m_width - 1)) ++to;  // the new column's cell
+    }
+    m_cells = std::move(cells);
+    m_headers.push_back(header);
+    ++m_width;
+    endInsertColumns();
+  }
+
+  const QString& header(int column) const { return m_headers[static_cast<std::size_t>(column)]; }
+  void setHeader(int column, const QString& header) {
+    m_headers[static_cast<std::size_t>(column)] = header;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+  }
+
+  void clear() {
+    beginResetModel();
+    m_texts = com::TextBlocks();
+    m_cells = com::BlockVector<com::TextBlocks::Place>();
+    m_count = 0;
+    m_joined = 0;
+    endResetModel();
+  }
+
+  // A new row at the end, with its first cell; joined at once when `join` is true.
+  std::int32_t append(std::string_view first, bool join) {
+    const com::TextBlocks::Place place = m_texts.store(first);
+    m_cells.grow(static_cast<std::size_t>(m_width));
+    m_cells[static_cast<std::size_t>(m_count) * m_width] = place;
+    const std::int32_t row = m_count++;
+    if (join) this->join();
+    return row;
+  }
+
+  void join() {
+    if (m_joined == m_count) return;
+    beginInsertRows(QModelIndex(), m_joined, m_count - 1);
+    m_joined = m_count;
+    endInsertRows();
+  }
+
+  // The cell's new text; the view hears of it when the row is joined.
+  void set(std::int32_t row, int column, std::string_view value) {
+    com::TextBlocks::Place& place = cell(row, column);
+    if (row >= m_joined && place.size == 0) {  // the usual case: the first text of a waiting row's cell
+      place = m_texts.store(value);
+      return;
+    }
+    change(row, column, value);
+  }
+
+  // A text that replaces one, or goes to a row the view knows of.
+  Q_NEVER_INLINE void change(std::int32_t row, int column, std::string_view value) {
+    m_texts.replace(cell(row, column), value);
+    if (m_texts.unused() > CompactAt && m_texts.unused() > m_texts.size() / 2) compact();
+    if (row < m_joined) {
+      const QModelIndex changed = index(row, column);
+      emit dataChanged(changed, changed);
+    }
+  }
+
+  std::string_view text(std::int32_t row, int column) const {
+    return m_texts.text(const_cast<Rows*>(this)->cell(row, column));
   }
 
  private:
-  static bool isCellRole(int role) { return role == Qt::DisplayRole || role == Qt::EditRole; }
-  ListView::Cells m_cells;
+  static constexpr std::size_t CompactAt = std::size_t{1} << 20;  // unused bytes before they are given back
+
+  static bool isTextRole(int role) { return role == Qt::DisplayRole || role == Qt::EditRole; }
+  bool isCell(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.row() < m_joined && index.column() < m_width;
+  }
+  com::TextBlocks::Place& cell(std::int32_t row, int column) {
+    return m_cells[static_cast<std::size_t>(row) * m_width + column];
+  }
+
+  // The texts stored again, in cell order, without the bytes that no cell uses.
+  void compact() {
+    com::TextBlocks texts;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) m_cells[i] = texts.store(m_texts.text(m_cells[i]));
+    m_texts = std::move(texts);
+  }
+
+  std::vector<QString> m_headers;                    // one per column added
+  com::TextBlocks m_texts;                           // the cells' texts
+  com::BlockVector<com::TextBlocks::Place> m_cells;  // row by row, m_width cells each
+  int m_width = 1;                                   // cells per row: the columns, at least one
+  std::int32_t m_count = 0;                          // rows
+  std::int32_t m_joined = 0;                         // rows the view knows of: the first ones
 };
+
+namespace {
 
 // Shows a cell's tool tip as plain text: Qt's tool tip takes a text that looks like markup for
 // markup, and a cell holds values from the database.
@@ -427,8 +537,10 @@ class PlainToolTips final : public QStyledItemDelegate {
 
 }  // namespace
 
-ListView::ListView(QWidget* parent, const std::string& name, const std::string& tag) : QTreeWidget(parent) {
+ListView::ListView(QWidget* parent, const std::string& name, const std::string& tag)
+    : QTreeView(parent), m_rows(new Rows(this)) {
   identify(*this, name, tag);
+  setModel(m_rows);
   setItemDelegate(new PlainToolTips(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -439,13 +551,13 @@ ListView::ListView(QWidget* parent, const std::string& name, const std::string& 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
-  setHeaderLabels({QString()});
 }
+
+ListView::~ListView() = default;
 
 void ListView::AddColumn(const std::string& header, int widthTwips) {
   const int column = m_columns++;
-  setColumnCount(std::max(1, m_columns));
-  headerItem()->setText(column, qs(header));
+  m_rows->addColumn(qs(header));
   setColumnWidth(column, toPixels(widthTwips));
 }
 
@@ -454,118 +566,80 @@ std::int32_t ListView::ColumnCount() const {
 }
 
 std::string ListView::ColumnHeader(std::int32_t column) const {
-  if (column < 0 || column >= m_columns) com::raise(IndexOutOfBounds, "Index out of bounds");
-  return utf8(headerItem()->text(column));
+  if (column < 0 || column >= m_columns) raiseOutOfBounds();
+  return utf8(m_rows->header(column));
 }
 
 void ListView::SetColumnHeader(std::int32_t column, const std::string& header) {
-  if (column < 0 || column >= m_columns) com::raise(IndexOutOfBounds, "Index out of bounds");
-  headerItem()->setText(column, qs(header));
+  if (column < 0 || column >= m_columns) raiseOutOfBounds();
+  m_rows->setHeader(column, qs(header));
 }
-
-ListView::~ListView() = default;
 
 void ListView::Clear() {
-  m_waiting.clear();
-  clear();
+  m_rows->clear();
 }
 
-std::int32_t ListView::AddRow(std::string text) {
-  Cells cells;
-  cells.reserve(std::max(1, m_columns));  // room for the columns SetSubItem fills next
-  cells.push_back(std::move(text));
-  if (!isVisible()) {
-    // A hidden list keeps its new rows as texts and makes their items all at once (settle).
-    m_waiting.push_back(std::move(cells));
-    return RowCount() - 1;
-  }
-  // The texts are set before the row joins the list, so that adding it is one insertion.
-  auto* item = new ListRow(std::move(cells));
-  addTopLevelItem(item);
-  return RowCount() - 1;  // appended at the end: no search for it
+std::int32_t ListView::AddRow(std::string_view text) {
+  // A hidden list gathers its new rows and joins them to the model all at once.
+  return m_rows->append(text, isVisible());
 }
 
-void ListView::SetSubItem(std::int32_t index, std::int32_t column, std::string text) {
-  if (column < 1 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  if (Cells* cells = waiting(index)) {
-    putCell(*cells, column, std::move(text));
-    return;
-  }
-  QTreeWidgetItem* item = row(index);
-  if (item->type() == ListRow::Type) {
-    static_cast<ListRow*>(item)->setCell(column, std::move(text), isVisible());
-    return;
-  }
-  const QSignalBlocker quiet(isVisible() ? nullptr : model());
-  item->setText(column, qs(text));
+void ListView::SetSubItem(std::int32_t row, std::int32_t column, std::string_view text) {
+  if (column < 1 || column >= m_rows->width() || row < 0 || row >= m_rows->count()) raiseOutOfBounds();
+  m_rows->set(row, column, text);
 }
 
 std::int32_t ListView::RowCount() const {
-  return topLevelItemCount() + static_cast<std::int32_t>(m_waiting.size());
+  return m_rows->count();
 }
 
-std::string ListView::RowText(std::int32_t index, std::int32_t column) const {
-  if (column < 0 || column >= std::max(1, m_columns)) com::raise(IndexOutOfBounds, "Index out of bounds");
-  const std::string* text = nullptr;
-  if (const Cells* cells = const_cast<ListView*>(this)->waiting(index)) {
-    text = cellOf(*cells, column);
-  } else {
-    const QTreeWidgetItem* item = row(index);
-    if (item->type() != ListRow::Type) return utf8(item->text(column));
-    text = static_cast<const ListRow*>(item)->cell(column);
-  }
-  return text ? *text : std::string();
+std::string ListView::RowText(std::int32_t row, std::int32_t column) const {
+  checkColumn(column);
+  checkRow(row);
+  return std::string(m_rows->text(row, column));
 }
 
 std::int32_t ListView::SelectedRow() const {
-  // The selection's row from the model, rather than a search of the rows for its item.
+  // The selection's row from the model, rather than a search of the rows.
   const QItemSelection selection = selectionModel()->selection();
   return selection.isEmpty() ? -1 : selection.first().top();
 }
 
-void ListView::SetSelectedRow(std::int32_t index) {
-  if (index == -1) {
+void ListView::SetSelectedRow(std::int32_t row) {
+  if (row == -1) {
     clearSelection();
-    setCurrentItem(nullptr);
+    setCurrentIndex(QModelIndex());
     return;
   }
-  settle();
-  setCurrentItem(row(index));
+  setCurrentIndex(RowIndex(row));
 }
 
-void ListView::EnsureVisible(std::int32_t index) {
-  settle();
-  scrollToItem(row(index));
+void ListView::EnsureVisible(std::int32_t row) {
+  scrollTo(RowIndex(row));
+}
+
+QModelIndex ListView::RowIndex(std::int32_t row) {
+  checkRow(row);
+  m_rows->join();
+  return m_rows->index(row, 0);
 }
 
 void ListView::showEvent(QShowEvent* event) {
-  settle();
-  QTreeWidget::showEvent(event);
-}
-
-void ListView::settle() {
-  if (m_waiting.empty()) return;
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(m_waiting.size()));
-  for (Cells& cells : std::exchange(m_waiting, {})) items.append(new ListRow(std::move(cells)));
-  addTopLevelItems(items);
-}
-
-ListView::Cells* ListView::waiting(std::int32_t index) {
-  if (m_waiting.empty()) return nullptr;
-  const std::int32_t inserted = topLevelItemCount();
-  if (index < inserted || index - inserted >= static_cast<std::int32_t>(m_waiting.size())) return nullptr;
-  return &m_waiting[index - inserted];
+  m_rows->join();
+  QTreeView::showEvent(event);
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeView::mouseDoubleClickEvent(event);
   emit DblClick();
 }
 
-QTreeWidgetItem* ListView::row(std::int32_t index) const {
-  if (index < 0 || index >= topLevelItemCount()) com::raise(IndexOutOfBounds, "Index out of bounds");
-  return topLevelItem(index);
+void ListView::checkRow(std::int32_t row) const {
+  if (row < 0 || row >= m_rows->count()) raiseOutOfBounds();
+}
+
+void ListView::checkColumn(std::int32_t column) const {
+  if (column < 0 || column >= m_rows->width()) raiseOutOfBounds();
 }
 
 }  // namespace toolkit

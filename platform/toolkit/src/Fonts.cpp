@@ -17,12 +17,14 @@ namespace {
 FontPreload* runningPreload = nullptr;   // the preload the application's fonts wait for
 QPointer<QCoreApplication> fontsSetFor;  // the application whose fonts are set
 
-// Lets the thread run on any core the process may use except `cpu`; leaves it be when there is no
-// other.
-void keepOffCpu(std::thread& thread, int cpu) {
-  cpu_set_t allowed;
-  if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+// The cores the process may use, or none when they cannot be told.
+bool allowedCores(cpu_set_t& allowed) {
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+}
+
+// Lets the thread run on any of the allowed cores except `cpu`; leaves it be when there is no other.
+void keepOffCpu(std::thread& thread, cpu_set_t allowed, int cpu) {
+  if (cpu < 0 || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
   CPU_CLR(cpu, &allowed);
   pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
 }
@@ -65,10 +67,13 @@ bool hasChineseFont() {
 }
 
 FontPreload::FontPreload() {
+  cpu_set_t allowed;
+  const bool known = allowedCores(allowed);
+  if (known && CPU_COUNT(&allowed) < 2) return;  // one core: nothing to run beside the caller
   const int callerCpu = sched_getcpu();
   // FcInit makes the loaded configuration the current one, which Qt's font database then uses.
   m_thread = std::thread([] { FcInit(); });
-  keepOffCpu(m_thread, callerCpu);
+  if (known) keepOffCpu(m_thread, allowed, callerCpu);
   runningPreload = this;
 }
 

@@ -576,15 +576,15 @@ void ScriptedOperator::pick(const ScriptStep& step, QWidget& control, bool twice
   }
   int row = -1;
   for (int r = 0; r < list->RowCount() && row < 0; ++r)
-    if (list->topLevelItem(r)->text(0) == wanted) row = r;
+    if (list->RowText(r) == step.text) row = r;
   if (row < 0) {
     fail(step.describe() + ": " + step.control + " has no row \"" + step.text + "\"");
     return;
   }
-  QTreeWidgetItem* item = list->topLevelItem(row);
-  list->scrollToItem(item);
+  const QModelIndex cell = list->RowIndex(row);
+  list->scrollTo(cell);
   list->setFocus(Qt::MouseFocusReason);
-  const QPoint at = list->visualItemRect(item).center();
+  const QPoint at = list->visualRect(cell).center();
   QPointer<QWidget> viewport(list->viewport());
   input::mouseClick(viewport, Qt::LeftButton, at);
   if (!twice) return;

@@ -81,6 +81,22 @@ TEST(Recordset, NullFieldsStayNullAndShortRowsReadAsNull) {
   EXPECT_EQ(withNull->Field("Description_Chi").toTextOrEmpty(), "");
 }
 
+// FieldText reads as Field(name).toText() does, and FieldTextOrEmpty as toTextOrEmpty(), failures
+// included, without a Variant in between.
+TEST(Recordset, FieldTextsReadAsTheFieldsConvertedToText) {
+  auto rs = Recordset::create({"T", "N", "Z"}, {{"来料不良", std::int64_t{42}, Variant::null()}});
+  std::string converted;
+  EXPECT_EQ(rs->FieldText("t", converted), "来料不良");
+  EXPECT_EQ(rs->FieldText("N", converted), "42");
+  EXPECT_EQ(rs->FieldTextOrEmpty("Z", converted), "");
+  EXPECT_EQ(rs->FieldTextOrEmpty("T", converted), "来料不良");
+  expectFailure(94, [&] { (void)rs->FieldText("Z", converted); });
+  expectFailure(3265, [&] { (void)rs->FieldTextOrEmpty("Nope", converted); });
+  rs->MoveNext();
+  expectFailure(3021, [&] { (void)rs->FieldText("T", converted); });
+  expectFailure(3265, [&] { (void)rs->FieldText("Nope", converted); });
+}
+
 TEST(Recordset, EmptyRecordsetIsAtBothEnds) {
   auto rs = Recordset::create({"NEXTVAL"}, {});
   EXPECT_TRUE(rs->Eof());
@@ -94,6 +110,41 @@ TEST(Recordset, EmptyRecordsetIsAtBothEnds) {
 
 TEST(Recordset, RefusesRowsWiderThanItsFields) {
   EXPECT_THROW(Recordset::create({"A"}, {{"x", "y"}}), com::Failure);
+  Recordset::Rows cut(2);
+  cut.addText("only one value");
+  EXPECT_THROW(Recordset::create({"A", "B"}, std::move(cut)), com::Failure);
+}
+
+// The rows are kept compactly and each read gives the value back as it was put in, of every kind;
+// texts of every length, a text longer than a storage block too, keep their bytes. A value read
+// stays as it was while other fields are read, and is the next row's once the cursor has moved.
+TEST(Recordset, KeepsEveryKindOfValueAsItWasPutIn) {
+  const std::string huge(200000, 'h');
+  const std::vector<Variant> values = {Variant(),
+                                       Variant::null(),
+                                       Variant(true),
+                                       Variant(false),
+                                       Variant(std::int64_t{-9007199254740993}),
+                                       Variant(0.1),
+                                       Variant(""),
+                                       Variant("中文 and ASCII"),
+                                       Variant(huge)};
+  Recordset::Rows rows(1);
+  for (const Variant& value : values) rows.add(value);
+  auto rs = Recordset::create({"V"}, std::move(rows));
+  ASSERT_EQ(rs->RecordCount(), static_cast<std::int32_t>(values.size()));
+  for (const Variant& expected : values) {
+    EXPECT_EQ(rs->Field(0), expected) << expected.toTextOrEmpty().substr(0, 20);
+    rs->MoveNext();
+  }
+
+  auto pairs = Recordset::create({"A", "B"}, {{"a1", "b1"}, {"a2", std::int64_t{2}}});
+  const Variant& a = pairs->Field("A");
+  EXPECT_EQ(pairs->Field("B").toText(), "b1");
+  EXPECT_EQ(a.toText(), "a1");
+  pairs->MoveNext();
+  EXPECT_EQ(pairs->Field("A").toText(), "a2");
+  EXPECT_EQ(pairs->Field("B").toInteger(), 2);
 }
 
 }  // namespace

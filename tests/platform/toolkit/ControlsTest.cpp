@@ -211,18 +211,17 @@ TEST(ListView, RowsColumnsSelectionAndDoubleClick) {
   EXPECT_EQ(list.RowText(1), "r2");
   EXPECT_EQ(list.RowText(1, 1), "text of r2");
   // Each cell's text is its tool tip too, for a text cut at the column's edge.
-  EXPECT_EQ(list.topLevelItem(1)->toolTip(0), QStringLiteral("r2"));
-  EXPECT_EQ(list.topLevelItem(1)->toolTip(1), QStringLiteral("text of r2"));
-  EXPECT_EQ(list.model()->index(1, 1).data(Qt::ToolTipRole),
-            QStringLiteral("text of r2"));  // as the view asks
+  EXPECT_EQ(list.model()->index(1, 0).data(Qt::ToolTipRole), QStringLiteral("r2"));  // as the view asks
+  EXPECT_EQ(list.model()->index(1, 1).data(Qt::ToolTipRole), QStringLiteral("text of r2"));
+  EXPECT_EQ(list.model()->index(1, 1).data(Qt::DisplayRole), QStringLiteral("text of r2"));
   EXPECT_EQ(list.SelectedRow(), -1);
 
-  const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
+  const QPoint second = list.visualRect(list.RowIndex(1)).center();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
   EXPECT_EQ(list.SelectedRow(), 1);
-  const QPoint third = list.visualItemRect(list.topLevelItem(2)).center();
+  const QPoint third = list.visualRect(list.RowIndex(2)).center();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, third);
-  EXPECT_EQ(list.selectedItems().size(), 1) << "one row at a time";
+  EXPECT_EQ(list.selectionModel()->selectedRows().size(), 1) << "one row at a time";
   EXPECT_EQ(list.SelectedRow(), 2);
 
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);
@@ -267,36 +266,72 @@ TEST(ListView, RowsAreKnownByPlaceAndAShownListHearsOfCellChanges) {
     list.SetSelectedRow(row);
     EXPECT_EQ(list.SelectedRow(), row);
   }
-  EXPECT_EQ(list.topLevelItemCount(), 5);
+  EXPECT_EQ(list.model()->rowCount(), 5);
   list.SetSelectedRow(-1);
   EXPECT_EQ(list.AddRow("late"), 5);
   list.SetSubItem(5, 1, "cell 5");
 
   form->Window()->show();
-  ASSERT_EQ(list.topLevelItemCount(), 6);
-  EXPECT_EQ(list.topLevelItem(5)->text(1), QStringLiteral("cell 5"));
-  EXPECT_EQ(list.topLevelItem(5)->toolTip(0), QStringLiteral("late"));
+  ASSERT_EQ(list.model()->rowCount(), 6);
+  EXPECT_EQ(list.model()->index(5, 1).data(), QStringLiteral("cell 5"));
+  EXPECT_EQ(list.model()->index(5, 0).data(Qt::ToolTipRole), QStringLiteral("late"));
   EXPECT_EQ(list.SelectedRow(), -1);
   int changes = 0;
-  QObject::connect(&list, &QTreeWidget::itemChanged, [&] { ++changes; });
+  QObject::connect(list.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
   list.SetSubItem(2, 1, "changed");
   EXPECT_GT(changes, 0);
   EXPECT_EQ(list.RowText(2, 1), "changed");
-  EXPECT_EQ(list.topLevelItem(2)->toolTip(1), QStringLiteral("changed"));
+  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole), QStringLiteral("changed"));
   // A row added to the shown list joins the tree at once, and its cells are heard of as well.
   changes = 0;
   EXPECT_EQ(list.AddRow("shown"), 6);
-  EXPECT_EQ(list.topLevelItemCount(), 7);
+  EXPECT_EQ(list.model()->rowCount(), 7);
   list.SetSubItem(6, 1, "cell 6");
   EXPECT_GT(changes, 0);
   EXPECT_EQ(list.model()->index(6, 0).data(Qt::DisplayRole), QStringLiteral("shown"));
   EXPECT_EQ(list.model()->index(6, 1).data(Qt::ToolTipRole), QStringLiteral("cell 6"));
   EXPECT_EQ(list.RowText(6, 1), "cell 6");
-  // A cell the view or Qt's item calls change is the cell the list's own members read.
-  list.topLevelItem(3)->setText(1, QStringLiteral("原因 %1").arg(3));
+  // A cell the view or Qt's model calls change is the cell the list's own members read.
+  EXPECT_TRUE(list.model()->setData(list.model()->index(3, 1), QStringLiteral("原因 %1").arg(3)));
   EXPECT_EQ(list.RowText(3, 1), "原因 3");
   list.SetSubItem(3, 1, "说明");
-  EXPECT_EQ(list.topLevelItem(3)->text(1), QStringLiteral("说明"));
+  EXPECT_EQ(list.model()->index(3, 1).data(), QStringLiteral("说明"));
+  form->Hide();
+}
+
+// The cells' texts live in blocks: rows across many blocks, a text longer than a block, a column
+// added after the rows, and cells written again and again (whose old texts are given back) all
+// keep what each cell was last given.
+TEST(ListView, CellsKeepTheirTextsAcrossBlocksColumnsAddedLateAndRewrites) {
+  auto form = com::make<MainForm>();
+  form->Load();
+  ListView& list = *form->lvwRows;
+  list.Clear();
+  constexpr int rows = 20000;
+  const std::string huge(70000, 'x');
+  const auto text = [](int row, int round) {
+    return "row " + std::to_string(row) + " round " + std::to_string(round) +
+           std::string(row % 50 + 40 * round, '*');
+  };
+  for (int r = 0; r < rows; ++r) {
+    list.AddRow("原因 " + std::to_string(r));
+    list.SetSubItem(r, 1, r == 7 ? huge : text(r, 0));
+  }
+  list.AddColumn("Late", 600);
+  for (int round = 1; round <= 12; ++round)  // each text longer than the last: the old ones are given back
+    for (int r = 0; r < rows; r += 3) list.SetSubItem(r, round % 2 ? 2 : 1, text(r, round));
+  form->Window()->show();
+  ASSERT_EQ(list.RowCount(), rows);
+  ASSERT_EQ(list.model()->rowCount(), rows);
+  for (int r = 0; r < rows; ++r) {
+    const bool rewritten = r % 3 == 0;
+    const std::string second = rewritten ? text(r, 12) : (r == 7 ? huge : text(r, 0));
+    ASSERT_EQ(list.RowText(r), "原因 " + std::to_string(r)) << r;
+    ASSERT_EQ(list.RowText(r, 1), second) << r;
+    ASSERT_EQ(list.RowText(r, 2), rewritten ? text(r, 11) : "") << r;
+  }
+  EXPECT_EQ(list.model()->index(rows - 1, 0).data(Qt::ToolTipRole), QString::fromStdString("原因 19999"));
+  EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Late"));
   form->Hide();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,12 @@ inline std::size_t instr(std::string_view s, std::string_view what) noexcept {
 inline std::size_t firstInvalidUtf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Eight bytes at a time while they are ASCII, the bulk of most texts.
+    for (std::uint64_t word; s.size() - i >= 8; i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080u) break;
+    }
+    if (i == s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t n = 0;
     char32_t min = 0;

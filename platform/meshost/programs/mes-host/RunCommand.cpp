@@ -62,10 +62,10 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
   // Qt's own messages about its platform go to the host log once it is open, not to the terminal.
   const PrivateRuntimeFolder runtimeFolder;
   routeQtMessages(nullptr);
-  // The font configuration loads while the application starts, the host connects to its site and
-  // the rule prepares its first form, which waits for it.
-  toolkit::FontPreload fonts;
+  // The font configuration loads while the host connects to its site and the rule prepares its
+  // first form, which waits for it.
   QApplication app(argc, argv);
+  toolkit::FontPreload fonts;
 
   std::unique_ptr<Host> host;
   try {

@@ -41,8 +41,9 @@ class Control {
 
  private:
   T& checked() const {
-    if (m_widget.isNull()) com::raise(com::failures::ObjectNotSet);
-    return *m_widget;
+    T* widget = m_widget.data();
+    if (!widget) com::raise(com::failures::ObjectNotSet);
+    return *widget;
   }
   QPointer<T> m_widget;
 };

@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 class QKeyEvent;
 class QLineEdit;
@@ -110,11 +110,13 @@ class Frame : public QGroupBox {
 
 // A list in report form: columns with headers, rows whose first column is the row's text. Whole rows
 // are selected, one at a time. Rows are counted from 0; a row outside the list raises 35600.
-// DblClick is raised by every double-click on the list, also one beside the rows.
-// Rows added while the list is hidden wait as texts outside the tree and join it in one insertion
-// when the list is shown or a row is selected or scrolled to; until then only the members below
-// see them, not QTreeWidget's own item functions.
-class ListView : public QTreeWidget {
+// DblClick is raised by every double-click on the list, also one beside the rows. Each cell's tool
+// tip is its text, so that a text cut at the column's edge can still be read whole.
+// The list is a view over a model of its own, which keeps every cell's text as UTF-8 in one buffer:
+// no object per row, and a QString only for a cell the view asks for. Rows added while the list is
+// hidden join the model's rows in one insertion when the list is shown or a row is selected or
+// scrolled to; until then only the members below see them, not the model.
+class ListView : public QTreeView {
   Q_OBJECT
  public:
   ListView(QWidget* parent, const std::string& name, const std::string& tag = {});
@@ -125,16 +127,16 @@ class ListView : public QTreeWidget {
   void SetColumnHeader(std::int32_t column, const std::string& header);
 
   void Clear();
-  // Rows are made and read through these members only: each row is an item of the list's own kind,
-  // which holds its cells' texts. A text is taken over, not copied, when it is moved in.
-  using Cells = std::vector<std::string>;  // a row's texts, by column
-  std::int32_t AddRow(std::string text);   // appended at the end; returns its index
-  void SetSubItem(std::int32_t row, std::int32_t column, std::string text);  // column from 1
+  std::int32_t AddRow(std::string_view text);  // appended at the end; returns its index
+  void SetSubItem(std::int32_t row, std::int32_t column, std::string_view text);  // column from 1
   std::int32_t RowCount() const;
   std::string RowText(std::int32_t row, std::int32_t column = 0) const;
   std::int32_t SelectedRow() const;  // -1 when none
   void SetSelectedRow(std::int32_t row);
   void EnsureVisible(std::int32_t row);
+  // The model's index of the row's first cell, the row joined to the model first; outside raises
+  // 35600. For input aimed at a row (visualRect, scrollTo).
+  QModelIndex RowIndex(std::int32_t row);
 
  signals:
   void DblClick();
@@ -144,11 +146,11 @@ class ListView : public QTreeWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QTreeWidgetItem* row(std::int32_t index) const;  // a row in the tree; outside raises 35600
-  Cells* waiting(std::int32_t index);              // the cells of a waiting row, else nullptr
-  void settle();                                   // the waiting rows join the tree
+  class Rows;
+  void checkRow(std::int32_t row) const;        // outside raises 35600
+  void checkColumn(std::int32_t column) const;  // outside the row's cells raises 35600
   std::int32_t m_columns = 0;
-  std::vector<Cells> m_waiting;  // rows added while hidden, as their cells' texts
+  Rows* m_rows;  // the view's model, a child of the list
 };
 
 }  // namespace toolkit

@@ -24,12 +24,16 @@ bool hasChineseFont();
 
 // Loads the system's font configuration ahead of the first font query. Reading and parsing it takes
 // several milliseconds, which Qt otherwise spends on the GUI thread when the first form asks for a
-// font. A program creates one before its QApplication and goes on with its start-up meanwhile; the
-// application's fonts wait for it when they are set. One at a time per process, on the GUI thread.
+// font. A program creates one right after its QApplication and goes on with its start-up meanwhile;
+// the application's fonts wait for it when they are set. One at a time per process, on the GUI
+// thread. Started before the QApplication, its thread overlaps the platform's own start and costs
+// more CPU time than it saves wall time.
 class FontPreload {
  public:
-  // Starts the load on a thread of its own, kept off the core the caller runs on when the process
-  // may use another: a scheduler that packs short-lived threads would queue it behind the caller.
+  // Starts the load on a thread of its own, kept off the core the caller runs on: a scheduler that
+  // packs short-lived threads would queue it behind the caller. A process that may use one core
+  // only starts none (the thread could only take turns with the caller, at the cost of switching
+  // between them); Qt then loads the configuration on the first font query, as without a preload.
   FontPreload();
   ~FontPreload();  // waits for the load
   FontPreload(const FontPreload&) = delete;
