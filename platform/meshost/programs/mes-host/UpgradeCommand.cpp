@@ -10,6 +10,7 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "com/Strings.h"
 #include "meslib/DatabaseSetting.h"
 #include "sitestore/HostFailures.h"
 #include "sitestore/SiteConnection.h"
@@ -30,7 +31,7 @@ int upgrade(int& argc, char** argv) {
   std::string message;
   com::Ref<host::MesDatabase> database = connectSiteDatabase(message, SchemaCheck::None);
   if (!database) {
-    std::cerr << "mes-host: " << message << std::endl;
+    std::cerr << "mes-host: " << com::text::terminalSafe(message) << std::endl;
     return ExitUsage;
   }
   std::vector<UpgradeStep> steps;
@@ -39,7 +40,7 @@ int upgrade(int& argc, char** argv) {
     upgradeSite(*database, *setting, steps, std::cout);
   } catch (const com::Failure& failure) {
     if (failure.number() == failures::NotASiteDatabase || failure.number() == failures::SiteSchemaMismatch) {
-      std::cerr << "mes-host: " << failure.description() << std::endl;
+      std::cerr << "mes-host: " << com::text::terminalSafe(failure.description()) << std::endl;
       return ExitUsage;
     }
     printFailure("upgrade failed", failure);
