@@ -65,6 +65,11 @@ class SystemSite {
   // The MES_DATABASE value the programs of a job connect with (on SQLite: databaseSetting()); the
   // role is granted the job first when it has not been since the site was made or last changed.
   std::string jobSetting(const std::string& job);
+  // On PostgreSQL: the MES_DATABASE value for the login role of that name, made when it is not
+  // there yet, with whatever rights it holds (SiteDatabaseFile::settingAs).
+  std::string settingAs(const std::string& role) const {
+    return m_site ? m_site->settingAs(role) : databaseSetting();
+  }
   // The login roles of the jobs on PostgreSQL.
   static std::string jobRole(const std::string& job) { return "mes_test_" + job; }
   // Says that the site's tables or views were made anew (by the test's own SQL): the next program of

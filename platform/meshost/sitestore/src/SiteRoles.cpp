@@ -118,7 +118,8 @@ void requireSiteOwner(host::MesDatabase& database, const meslib::DatabaseSetting
                       const std::string& task) {
   const std::string owner = siteOwner(database);
   const std::string connected = connectedRole(database);
-  if (owner == connected) return;
+  // A database without the site's tables has no owner to ask for; the schema check names it.
+  if (owner.empty() || owner == connected) return;
   com::raise(failures::NotTheSiteOwner, "the site database " + setting.shown() + " belongs to the role " +
                                             com::text::terminalSafe(owner) + "; only its owner may " + task +
                                             ", and MES_DATABASE connects as " +

@@ -176,14 +176,15 @@ UpgradeResult upgradeSite(host::MesDatabase& database, const meslib::DatabaseSet
     out << site << " is at " << target.describe() << ", this release's: nothing to do" << std::endl;
   };
 
+  // The steps make and change the owner's tables: a table another role made would not be the site's.
+  // (Another role would not even see the tables of a site that has not granted it anything.)
+  if (engine == Engine::Postgresql) requireSiteOwner(database, setting, "upgrade it");
   UpgradeResult result;
   result.from = result.reached = accepted();
   if (result.from.number == target.number) {
     nothingToDo();
     return result;
   }
-  // The steps make and change the owner's tables: a table another role made would not be the site's.
-  if (engine == Engine::Postgresql) requireSiteOwner(database, setting, "upgrade it");
   out << "upgrading " << site << " from " << result.from.describe() << " to " << target.describe()
       << std::endl;
 

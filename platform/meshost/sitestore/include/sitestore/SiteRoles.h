@@ -33,12 +33,14 @@ std::optional<SiteJob> jobNamed(std::string_view name);
 // "a workstation", "a reader of the report", "an alarm console".
 std::string jobDescription(SiteJob job);
 
-// On a server site: the role that owns the site's tables, and the role connected.
+// On a server site: the role that owns the site's tables ("" when there are none), and the role
+// connected.
 std::string siteOwner(host::MesDatabase& database);
 std::string connectedRole(host::MesDatabase& database);
 
-// Raises failures::NotTheSiteOwner unless the role connected owns the site (setting names the site
-// in the message, task says what only the owner may do: "upgrade it").
+// Raises failures::NotTheSiteOwner unless the role connected owns the site's tables (setting names
+// the site in the message, task says what only the owner may do: "upgrade it"); a database without
+// them passes.
 void requireSiteOwner(host::MesDatabase& database, const meslib::DatabaseSetting& setting,
                       const std::string& task);
 
