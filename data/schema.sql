@@ -40,7 +40,16 @@ CREATE TABLE MES_SCHEMA_VERSION (
   VERSION INTEGER NOT NULL,
   RELEASE TEXT    NOT NULL
 );
-INSERT INTO MES_SCHEMA_VERSION (VERSION, RELEASE) VALUES (3, '1.3.0.0');
+INSERT INTO MES_SCHEMA_VERSION (VERSION, RELEASE) VALUES (4, '1.3.0.0');
+
+-- The login roles of a server site and the job `mes-host grant` gave each (workstation, report,
+-- console), which an upgrade grants again; empty on SQLite, where the file's permissions are the
+-- control.
+CREATE TABLE MES_ROLE_GRANT (
+  ROLE_NAME    TEXT NOT NULL PRIMARY KEY,
+  JOB          TEXT NOT NULL CHECK (JOB IN ('workstation', 'report', 'console')),
+  GRANTED_TIME TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))
+);
 
 -- ---------------------------------------------------------------------------------------------
 -- Site tables

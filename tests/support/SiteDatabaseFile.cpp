@@ -37,6 +37,18 @@ std::string withDatabase(const std::string& uri, const std::string& name) {
 
 constexpr auto psql = &SiteDatabaseFile::runPsqlScript;
 
+// The URI with the user of its authority replaced by user.
+std::string withUser(const std::string& uri, const std::string& user) {
+  const std::size_t authority = uri.find("://");
+  if (authority == std::string::npos) throw std::runtime_error("not a URI: " + uri);
+  const std::size_t start = authority + 3;
+  const std::size_t end = uri.find_first_of("/?", start);
+  const std::string hosts = uri.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::size_t at = hosts.rfind('@');
+  return uri.substr(0, start) + user + "@" + (at == std::string::npos ? hosts : hosts.substr(at + 1)) +
+         (end == std::string::npos ? "" : uri.substr(end));
+}
+
 std::string hex(std::size_t value) {
   std::ostringstream out;
   out << std::hex << value;
@@ -130,6 +142,21 @@ SiteDatabaseFile::~SiteDatabaseFile() {
       // The server is thrown away at the end of the run, with whatever database is left on it.
     }
   }
+}
+
+std::string SiteDatabaseFile::settingAs(const std::string& role) const {
+  if (m_serverDatabase.empty()) return m_setting;
+  // Once a role is made it stays for the server's life: each process makes sure of it once. Test
+  // processes run side by side, so a role another one made meanwhile is taken as it is.
+  static std::set<std::string> made;
+  const std::string key = std::string(serverUri()) + " " + role;
+  if (!made.count(key)) {
+    psql(serverUri(),
+         "DO $$ BEGIN CREATE ROLE \"" + role +
+             "\" LOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n");
+    made.insert(key);
+  }
+  return withUser(m_setting, role);
 }
 
 std::string SiteDatabaseFile::folder() const {

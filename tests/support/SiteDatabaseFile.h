@@ -42,6 +42,11 @@ class SiteDatabaseFile {
   const std::string& path() const { return m_path; }
   // The MES_DATABASE value naming this database.
   const std::string& setting() const { return m_setting; }
+  // On PostgreSQL: the MES_DATABASE value naming this database for the login role of that name on
+  // the test run's server, which is made first when it is not there (the server trusts its socket:
+  // no password). The role has no rights on the database until it is granted some. On SQLite, where
+  // there are no roles: setting().
+  std::string settingAs(const std::string& role) const;
   // A temporary folder of the test's own (on either engine).
   std::string folder() const;
   std::string logPath() const { return folder() + "/mes.log"; }

@@ -53,7 +53,8 @@ class Console {
  public:
   Console(SystemSite& site, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MES_DATABASE", QString::fromStdString(site.databaseSetting()));
+    // On PostgreSQL as the site's console role.
+    env.insert("MES_DATABASE", QString::fromStdString(site.jobSetting("console")));
     m_process.setProcessEnvironment(env);
     m_process.start(MES_ALARMS_PATH, arguments);
     if (!m_process.waitForStarted(10000)) ADD_FAILURE() << "mes-alarms did not start";

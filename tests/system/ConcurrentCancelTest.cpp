@@ -192,6 +192,16 @@ TEST(ConcurrentCancel, SimultaneousPressesOnOneLotCancelItExactlyOnce) {
 // 16 workstations held together: just before the click (after Init has read the lot, before the
 // dialog is shown), or past the check at 80 (where the key takes its sequence value at 120, outside
 // any transaction, before anything is written).
+// Where a press past the check at 80 is held: its key's sequence statement (120), the only one that
+// runs outside any transaction before anything is written. Each engine has its own text for it.
+constexpr const char* AtTheKeysSequence = "before: the key's sequence";
+
+std::string holdText(const char* holdPoint) {
+  if (std::string(holdPoint) != AtTheKeysSequence) return holdPoint;
+  return test_support::SiteDatabaseFile::onPostgresql() ? "before:SELECT MES_NEXT_VALUE"
+                                                        : "before:UPDATE MES_SEQUENCE";
+}
+
 struct HeldCase {
   const char* name;
   const char* holdPoint;
@@ -211,7 +221,7 @@ TEST_P(ConcurrentCancelHeld, SixteenWorkstationsCancelTheScrapOnce) {
     SCOPED_TRACE("round " + std::to_string(r));
     const std::string lot = "LOT-H" + std::to_string(r);
     const LotRecords before = recordsOfALotLike(site, lot, c.rows);
-    const Round round = runRound(site, lot, c.rows, 16, c.holdPoint);
+    const Round round = runRound(site, lot, c.rows, 16, holdText(c.holdPoint));
     for (const auto& [ending, n] : round.endings) endings[ending] += n;
     expectOneCancellation(site, round, c.rows, before);
     roundsWithOnePass += round.passes == 1;
@@ -225,15 +235,13 @@ TEST_P(ConcurrentCancelHeld, SixteenWorkstationsCancelTheScrapOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Workstations, ConcurrentCancelHeld,
-    ::testing::Values(HeldCase{"BeforeTheClickActiveRows", "after:SELECT LOT_SCRAP FROM LOTBROWSER",
-                               ScrapRows::ActiveAndOneCancelledEarlier},
-                      HeldCase{"BeforeTheClickNoRow", "after:SELECT LOT_SCRAP FROM LOTBROWSER",
-                               ScrapRows::None},
-                      HeldCase{"BeforeTheClickOnlyRowsCancelledEarlier",
-                               "after:SELECT LOT_SCRAP FROM LOTBROWSER", ScrapRows::OnlyCancelledEarlier},
-                      HeldCase{"PastTheCheckActiveRows", "before:UPDATE MES_SEQUENCE",
-                               ScrapRows::ActiveAndOneCancelledEarlier},
-                      HeldCase{"PastTheCheckNoRow", "before:UPDATE MES_SEQUENCE", ScrapRows::None},
-                      HeldCase{"PastTheCheckOnlyRowsCancelledEarlier", "before:UPDATE MES_SEQUENCE",
-                               ScrapRows::OnlyCancelledEarlier}),
+    ::testing::Values(
+        HeldCase{"BeforeTheClickActiveRows", "after:SELECT LOT_SCRAP FROM LOTBROWSER",
+                 ScrapRows::ActiveAndOneCancelledEarlier},
+        HeldCase{"BeforeTheClickNoRow", "after:SELECT LOT_SCRAP FROM LOTBROWSER", ScrapRows::None},
+        HeldCase{"BeforeTheClickOnlyRowsCancelledEarlier", "after:SELECT LOT_SCRAP FROM LOTBROWSER",
+                 ScrapRows::OnlyCancelledEarlier},
+        HeldCase{"PastTheCheckActiveRows", AtTheKeysSequence, ScrapRows::ActiveAndOneCancelledEarlier},
+        HeldCase{"PastTheCheckNoRow", AtTheKeysSequence, ScrapRows::None},
+        HeldCase{"PastTheCheckOnlyRowsCancelledEarlier", AtTheKeysSequence, ScrapRows::OnlyCancelledEarlier}),
     [](const auto& info) { return std::string(info.param.name); });

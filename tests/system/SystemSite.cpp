@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +47,9 @@ SystemSite::SystemSite(std::unique_ptr<test_support::SiteDatabaseFile> site, con
 
   RunResult reg = mesHost({"register", OV_CANCELSCRAP_MODULE});
   if (reg.exitCode != 0) throw std::runtime_error("mes-host register failed: " + reg.out + reg.err);
+  // The workstations' role gets its rights before a test changes the site (drops a view, stamps
+  // another version) in ways a grant would refuse.
+  jobSetting("workstation");
 
   reconnect();
 }
@@ -103,10 +107,34 @@ RunResult SystemSite::mesHost(const std::vector<std::string>& arguments) {
   return finish(*startMesHost(arguments));
 }
 
+std::string SystemSite::jobSetting(const std::string& job) {
+  if (!m_site || !test_support::SiteDatabaseFile::onPostgresql()) return databaseSetting();
+  // A test that names the database itself (setEnv) has its programs connect there, as it says.
+  for (const auto& [name, value] : m_env)
+    if (name == "MES_DATABASE") return databaseSetting();
+  const std::string role = jobRole(job);
+  const std::string setting = m_site->settingAs(role);
+  if (std::find(m_granted.begin(), m_granted.end(), job) == m_granted.end()) {
+    const RunResult granted = mesHost({"grant", job, role});
+    if (granted.exitCode != 0)
+      throw std::runtime_error("mes-host grant failed: " + granted.out + granted.err);
+    m_granted.push_back(job);
+  }
+  return setting;
+}
+
+std::string SystemSite::commandSetting(const std::vector<std::string>& arguments) {
+  const std::string command = arguments.empty() ? std::string() : arguments.front();
+  if (command == "run" || command == "lots" || command == "history" || command == "reconcile")
+    return jobSetting("workstation");
+  if (command == "report") return jobSetting("report");
+  return databaseSetting();
+}
+
 std::unique_ptr<QProcess> SystemSite::startMesHost(
     const std::vector<std::string>& arguments,
     const std::vector<std::pair<std::string, std::string>>& extra) {
-  test_support::ProgramEnvironment env = {{"MES_DATABASE", databaseSetting()},
+  test_support::ProgramEnvironment env = {{"MES_DATABASE", commandSetting(arguments)},
                                           {"MES_REGISTRY", registryPath().string()},
                                           {"QT_QPA_PLATFORM", "offscreen"}};
   env.insert(env.end(), m_env.begin(), m_env.end());
@@ -270,6 +298,7 @@ void SystemSite::hideFromLotBrowser(const std::string& lotId) {
     execute(definition);
   }
   execute("CREATE VIEW LOTBROWSER AS SELECT * FROM LOTBROWSER_ALL WHERE LOTID <> '" + quoted + "'");
+  siteChanged();
 }
 
 void SystemSite::addTrigger(const std::string& event, const std::string& table, const std::string& body,
@@ -277,8 +306,9 @@ void SystemSite::addTrigger(const std::string& event, const std::string& table, 
   static int counter = 0;
   const std::string name = "TEST_TRIGGER_" + std::to_string(++counter);
   if (test_support::SiteDatabaseFile::onPostgresql()) {
-    execute("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + body +
-            " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$");
+    // With the owner's rights: the fault is the site's own, whichever role's statement sets it off.
+    execute("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN " +
+            body + " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$");
     execute("CREATE TRIGGER " + name + " " + event + " ON " + table + " FOR EACH ROW" +
             (condition.empty() ? "" : " WHEN (" + condition + ")") + " EXECUTE FUNCTION " + name + "()");
   } else {

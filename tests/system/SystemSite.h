@@ -6,6 +6,11 @@
 // environment's home folder with the caption files, and a host INI that points at all of it. run()
 // starts mes-host as a separate process with a script for the scripted operator and returns what it
 // printed and its exit status; the log, the database and the shots can then be inspected.
+//
+// On PostgreSQL the site's programs connect as the site does it: `run`, `lots`, `history` and
+// `reconcile` as a login role granted a workstation's job (by `mes-host grant`, when the site is
+// made), `report` as one granted the report's (before the first report), every other command (init, upgrade,
+// grant) and the test's own connection as the site's owner.
 #pragma once
 
 #include <QJsonObject>
@@ -55,8 +60,21 @@ class SystemSite {
   std::filesystem::path iniPath() const { return dir() / "host.ini"; }
   std::filesystem::path logPath() const { return dir() / "mes-host.log"; }
   std::filesystem::path shotsDir() const { return dir() / "shots"; }
-  // The MES_DATABASE value naming the site database.
+  // The MES_DATABASE value naming the site database, as its owner.
   const std::string& databaseSetting() const { return m_setting; }
+  // The MES_DATABASE value the programs of a job connect with (on SQLite: databaseSetting()); the
+  // role is granted the job first when it has not been since the site was made or last changed.
+  std::string jobSetting(const std::string& job);
+  // On PostgreSQL: the MES_DATABASE value for the login role of that name, made when it is not
+  // there yet, with whatever rights it holds (SiteDatabaseFile::settingAs).
+  std::string settingAs(const std::string& role) const {
+    return m_site ? m_site->settingAs(role) : databaseSetting();
+  }
+  // The login roles of the jobs on PostgreSQL.
+  static std::string jobRole(const std::string& job) { return "mes_test_" + job; }
+  // Says that the site's tables or views were made anew (by the test's own SQL): the next program of
+  // each job grants it again.
+  void siteChanged() { m_granted.clear(); }
   std::filesystem::path registryPath() const { return dir() / "registry"; }
 
   // Sets one value of the host INI (the file is rewritten; comments are not kept).
@@ -133,7 +151,10 @@ class SystemSite {
   std::unique_ptr<test_support::SiteSql> m_db;
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_ini;
   std::vector<std::pair<std::string, std::string>> m_env;
+  std::vector<std::string> m_granted;  // the jobs granted since the site was made or last changed
   void writeIni() const;
+  // The setting a mes-host command connects with.
+  std::string commandSetting(const std::vector<std::string>& arguments);
 };
 
 }  // namespace system_test

@@ -38,7 +38,7 @@ const EarlierRelease& release(int schemaVersion) {
   throw std::out_of_range("no earlier release of schema version " + std::to_string(schemaVersion));
 }
 
-// "schema version 3 (release 1.3.0.0)", this release's.
+// "schema version 4 (release 1.3.0.0)", this release's.
 std::string currentVersion() {
   return "schema version " + std::to_string(meshost::currentSchemaVersion()) + " (release " +
          meshost::currentRelease() + ")";
@@ -527,19 +527,19 @@ TEST(Upgrade, AKilledUpgradeIsFinishedByTheNextFromTheLastStepCommitted) {
 // that version's release left its sites, and an upgrade goes on from there once the cause is gone.
 TEST(Upgrade, AFailedStepIsRolledBackAndTheSiteStaysAtTheLastVersionReached) {
   Site site(release(1));
-  // A view of the site's own in the way of the table of the last step.
+  // A view of the site's own in the way of the table of step 3.
   site->execute("CREATE VIEW MES_SCHEMA_VERSION AS SELECT 1 AS ANSWER FROM dual");
+  const std::string stepThree = "schema version 3 (release 1.3.0.0)";
   const Snapshot before(*site);
   const RunResult failed = site->mesHost({"upgrade"});
   EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
   const std::vector<std::string> lines = failed.lines();
   ASSERT_EQ(lines.size(), 3u) << failed.out;
   EXPECT_EQ(lines[1], stepLines(1)[0]);
-  EXPECT_TRUE(lines[2].starts_with(currentVersion() + ": ") && lines[2].ends_with(" ... failed")) << lines[2];
+  EXPECT_TRUE(lines[2].starts_with(stepThree + ": ") && lines[2].ends_with(" ... failed")) << lines[2];
   EXPECT_TRUE(contains(failed.err, "mes-host: upgrade failed: ")) << failed.err;
-  EXPECT_TRUE(contains(failed.err, currentVersion() +
-                                       " failed and was rolled back: statement 1 (CREATE TABLE "
-                                       "MES_SCHEMA_VERSION ("))
+  EXPECT_TRUE(contains(failed.err, stepThree + " failed and was rolled back: statement 1 (CREATE TABLE "
+                                               "MES_SCHEMA_VERSION ("))
       << failed.err;
   EXPECT_TRUE(contains(failed.err, "The site database stays at schema version 2 (release 1.2.0.4)."))
       << failed.err;

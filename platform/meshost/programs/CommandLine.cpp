@@ -2,6 +2,7 @@
 
 #include "cancellations/CancellationReport.h"
 #include "com/Failure.h"
+#include "com/Strings.h"
 
 #include <iostream>
 #include <memory>
@@ -120,6 +121,30 @@ CLI::Validator dateAndTime() {
       "", "date");
 }
 
+CLI::Validator notBlank() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return com::text::trimmedView(text, com::text::WhiteSpace).empty()
+                   ? "needs a value that is not empty or blank, not '" + com::text::terminalSafe(text) + "'"
+                   : "";
+      },
+      "");
+}
+
+CLI::Validator endpointWithPort() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (!com::text::startsWithIgnoringCase(text, "tcp://")) return {};
+        const std::size_t colon = text.rfind(':');
+        const std::optional<long long> port =
+            colon > 5 ? com::text::parseWhole(std::string_view(text).substr(colon + 1)) : std::nullopt;
+        if (port && *port >= 1 && *port <= 65535) return {};
+        return "a tcp endpoint needs a port from 1 to 65535 (tcp://HOST:PORT), not " +
+               com::text::terminalSafe(text);
+      },
+      "");
+}
+
 CommandLine::CommandLine(std::string name, std::string description, std::string version)
     : m_name(std::move(name)),
       m_version(m_name + " " + version + "\nCopyright (C) " MES_COPYRIGHT),
@@ -167,7 +192,7 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
                                                  : "The following arguments were not expected: ") +
                   listed;
     }
-    std::cerr << where << ": " << problem << "\n"
+    std::cerr << where << ": " << com::text::terminalSafe(problem) << "\n"
               << "Try '" << where << " --help' for more information." << std::endl;
     return ExitUsage;
   }
@@ -184,10 +209,10 @@ int CommandLine::run(int argc, char** argv, const Body& main) {
   try {
     return (*body)();
   } catch (const com::Failure& failure) {
-    std::cerr << commandName(chosen) << ": failed: " << failure.number() << " " << failure.description()
-              << std::endl;
+    std::cerr << commandName(chosen) << ": failed: " << failure.number() << " "
+              << com::text::terminalSafe(failure.description()) << std::endl;
   } catch (const std::exception& error) {
-    std::cerr << commandName(chosen) << ": failed: " << error.what() << std::endl;
+    std::cerr << commandName(chosen) << ": failed: " << com::text::terminalSafe(error.what()) << std::endl;
   }
   return ExitFailed;
 }

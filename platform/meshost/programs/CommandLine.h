@@ -30,6 +30,10 @@ namespace meshost::app {
 CLI::Validator wholeNumberFrom(long minimum);
 // Checks an option's value: a date YYYY-MM-DD [HH:MM[:SS]], as lowerTimeBound reads it.
 CLI::Validator dateAndTime();
+// Checks an option's value: not empty and not only blanks (a lot id, a user name).
+CLI::Validator notBlank();
+// Checks an endpoint to connect to: a tcp:// one must end in a port from 1 to 65535.
+CLI::Validator endpointWithPort();
 
 class CommandLine {
  public:

@@ -69,10 +69,9 @@ class PostgresConnection final : public EngineConnection {
 
   com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                const char* operation) override;
-  std::string nextValueStatement() const override {
-    return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE upper(NAME) = upper(?) "
-           "RETURNING LAST_VALUE";
-  }
+  // The site's function (schema version 4), which advances the row with the rights of the site's
+  // owner: a workstation's role may call it but not update MES_SEQUENCE, so no counter goes back.
+  std::string nextValueStatement() const override { return "SELECT MES_NEXT_VALUE(?)"; }
   // The clock at the moment of the query, also inside a transaction (whose start time stays put).
   std::string serverTimeQuery() const override {
     return "SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS')";

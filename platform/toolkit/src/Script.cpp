@@ -3,6 +3,7 @@
 #include <array>
 
 #include "com/Failure.h"
+#include "com/Strings.h"
 #include "com/TextFile.h"
 
 namespace toolkit {
@@ -87,12 +88,8 @@ const char* kindName(ScriptStep::Kind kind) noexcept {
 
 std::string ScriptStep::describe() const {
   std::string out = "line " + std::to_string(line) + ": " + kindName(kind);
-  if (!control.empty()) out += " " + control;
-  if (!text.empty()) {
-    std::string shown;
-    for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    out += " " + shown;
-  }
+  if (!control.empty()) out += " " + com::text::terminalSafe(control);
+  if (!text.empty()) out += " " + com::text::terminalSafe(text);
   return out;
 }
 

@@ -49,20 +49,6 @@ QWidget* activeWindow() {
   return found;
 }
 
-std::string escapeBreaks(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string messageText(const QMessageBox& box) {
   const QVariant given = box.property(MessageTextProperty);
   return (given.isValid() ? given.toString() : box.text()).toStdString();
@@ -195,7 +181,7 @@ void collect(QWidget& container, QWidget& window, QWidget& parent, QJsonArray& o
 }
 
 std::string quoted(const std::string& text) {
-  return "\"" + escapeBreaks(text) + "\"";
+  return "\"" + com::text::terminalSafe(text) + "\"";
 }
 
 std::string buttonText(const QAbstractButton& button) {
@@ -413,7 +399,8 @@ void ScriptedOperator::work() {
 
 void ScriptedOperator::answer(QMessageBox& box) {
   const std::string text = messageText(box);
-  *m_options.output << "message: " << windowCaption(box) << ": " << escapeBreaks(text) << std::endl;
+  *m_options.output << "message: " << com::text::terminalSafe(windowCaption(box)) << ": "
+                    << com::text::terminalSafe(text) << std::endl;
   // Narrated, the text as the box shows it: one line a line.
   if (m_options.narration) {
     narrate("sees a message box " + quoted(windowCaption(box)) + ":");
@@ -431,7 +418,7 @@ void ScriptedOperator::answer(QMessageBox& box) {
       narrate(actionOf(expect, box, nullptr) + (button ? " and presses " + buttonText(*button) : ""));
       advance();
     } else {
-      unmet = expect.describe() + ": the message box reads \"" + escapeBreaks(text) + "\"";
+      unmet = expect.describe() + ": the message box reads \"" + com::text::terminalSafe(text) + "\"";
     }
   }
   if (QAbstractButton* button = answerButton(box)) {
@@ -443,7 +430,9 @@ void ScriptedOperator::answer(QMessageBox& box) {
 }
 
 void ScriptedOperator::narrate(const std::string& action) const {
-  if (m_options.narration) *m_options.narration << "operator: " << action << std::endl;
+  // The script's words and the windows' texts in it are shown as terminalSafe shows them.
+  if (m_options.narration)
+    *m_options.narration << "operator: " << com::text::terminalSafe(action) << std::endl;
 }
 
 void ScriptedOperator::deadlinePassed() {

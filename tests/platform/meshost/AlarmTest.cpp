@@ -101,6 +101,22 @@ TEST(AlarmMessage, TextShowsEachFieldOnItsOwnLine) {
             "\n");
 }
 
+// The heading's fields come from a workstation too: its ClientId and rule cannot clear the screen
+// of the engineer watching, or turn the text's direction.
+TEST(AlarmMessage, TheHeadingsFieldsAreEscapedLikeTheOthers) {
+  const std::string text =
+      meshost::alarmText(meshost::parseAlarm("2026-12-22 10:00:02.003", "ipc:///bus\x1B[1m", "AlarmEvent",
+                                             "APP_Exception||frmMain|Init|120|OV\u202ECancel\x1B[2J(WS01\x1B]"
+                                             "0;x\x07\u2067)|2026-12-22 10:00:00|5-d|"));
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "2026-12-22 10:00:02.003  alarm from WS01\\x1B]0;x\\x07\\u2067  rule OV\\u202ECancel\\x1B[2J  on "
+            "ipc:///bus\\x1B[1m");
+  const std::string other = meshost::alarmText(
+      meshost::parseAlarm("2026-12-22 10:00:02.003", "ipc:///bus\x1B[1m", "Subject\u202E", "hello"));
+  EXPECT_EQ(other.substr(0, other.find('\n')),
+            "2026-12-22 10:00:02.003  message on ipc:///bus\\x1B[1m, subject Subject\\u202E");
+}
+
 class AlarmStore : public test_support::ConnectedDatabase {};
 
 TEST_F(AlarmStore, KeepsEveryFieldAndListsInOrderOfReceipt) {

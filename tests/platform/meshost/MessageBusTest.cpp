@@ -9,6 +9,7 @@
 
 #include "HostProgram.h"
 #include "SiteDatabaseFile.h"
+#include "SiteSql.h"
 #include "TempFolder.h"
 #include "com/Failure.h"
 #include "hostobjects/MessageBus.h"
@@ -136,6 +137,78 @@ TEST(MesAlarms, AMessageTheTableRefusesIsStoredOnceItCanBeInOrder) {
        rs->MoveNext())
     stored.push_back(rs->Field(0).toText());
   EXPECT_EQ(stored, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// --raw keeps one message a line and passes nothing that drives the terminal.
+TEST(MesAlarms, RawLinesCarryNoControlCharacters) {
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
+  QProcess alarms;
+  alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--raw", "--count",
+                                    "1", "--timeout-ms", "20000"});
+  ASSERT_TRUE(alarms.waitForStarted());
+  ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
+  bus->SendNoReply("Alarm\x1B[2JEvent", "a\tb\x1B]0;owned\x07\u202Efed\r\nnext");
+  ASSERT_TRUE(alarms.waitForFinished(30000));
+  EXPECT_EQ(alarms.exitCode(), 0);
+  EXPECT_EQ(alarms.readAllStandardOutput().toStdString(),
+            "Alarm\\x1B[2JEvent\ta\\tb\\x1B]0;owned\\x07\\u202Efed  next\n");
+}
+
+// What the console drops or cannot store says so on stderr, and the messages after it go on
+// being shown and stored: a message larger than the console takes, and one the database refuses
+// for its content (a NUL character, which the server cannot store; a value the site's own
+// trigger refuses, on either engine).
+TEST(MesAlarms, AMessageTooLargeOrRefusedForItsContentIsSaidAndTheRestAreStored) {
+  test_support::SiteDatabaseFile site;
+  const bool server = test_support::SiteDatabaseFile::onPostgresql();
+  site.runScript(server
+                     ? "CREATE FUNCTION refuse_poison() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'no poison' USING ERRCODE = 'check_violation'; END $$;\n"
+                       "CREATE TRIGGER refuse_poison BEFORE INSERT ON MES_ALARM FOR EACH ROW WHEN "
+                       "(NEW.MESSAGE = 'poison') EXECUTE FUNCTION refuse_poison();\n"
+                     : "CREATE TRIGGER refuse_poison BEFORE INSERT ON MES_ALARM WHEN NEW.MESSAGE = 'poison' "
+                       "BEGIN SELECT RAISE(ABORT, 'no poison'); END;\n");
+  auto bus = meshost::MessageBus::open("tcp://127.0.0.1:*");
+  QProcess alarms;
+  alarms.setProcessEnvironment([&] {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("MES_DATABASE", QString::fromStdString(site.setting()));
+    return env;
+  }());
+  alarms.start(MES_ALARMS_PROGRAM, {"--endpoint", QString::fromStdString(bus->endpoint()), "--store", "--raw",
+                                    "--count", "4", "--timeout-ms", "30000"});
+  ASSERT_TRUE(alarms.waitForStarted());
+  ASSERT_TRUE(bus->waitForSubscribers(1, 20s));
+  const std::string nul("with\0nul", 8);
+  bus->SendNoReply("AlarmEvent", "first");
+  bus->SendNoReply("AlarmEvent", std::string(70000, 'x'));
+  bus->SendNoReply("AlarmEvent", "poison");
+  bus->SendNoReply("AlarmEvent", nul);
+  bus->SendNoReply("AlarmEvent", "last");
+  ASSERT_TRUE(alarms.waitForFinished(30000));
+  const std::string err = alarms.readAllStandardError().toStdString();
+  EXPECT_EQ(alarms.exitCode(), 1) << err;
+  EXPECT_EQ(alarms.readAllStandardOutput().toStdString(),
+            "AlarmEvent\tfirst\nAlarmEvent\tpoison\nAlarmEvent\twith\\x00nul\nAlarmEvent\tlast\n");
+  EXPECT_NE(err.find("mes-alarms: dropped a message of 70010 bytes from " + bus->endpoint() +
+                     ": more than the 65536 bytes a message may have\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("mes-alarms: not stored (the site database refuses it: "), std::string::npos) << err;
+  EXPECT_NE(err.find("\"message\":\"poison\"}"), std::string::npos) << err;
+  EXPECT_EQ(err.find("not stored yet"), std::string::npos) << err;
+
+  test_support::SiteSql sql(site.setting());
+  std::vector<std::string> stored;
+  for (const auto& row : sql.query("SELECT MESSAGE FROM MES_ALARM ORDER BY ALARM_ID"))
+    stored.push_back(row[0].toText());
+  // The embedded engine keeps a NUL character in a text; the server refuses it.
+  const std::vector<std::string> expected =
+      server ? std::vector<std::string>{"first", "last"} : std::vector<std::string>{"first", nul, "last"};
+  EXPECT_EQ(stored, expected);
+  if (server) {
+    EXPECT_NE(err.find("\"message\":\"with\\u0000nul\"}"), std::string::npos) << err;
+  }
 }
 
 // SIGINT and SIGTERM end a storing console cleanly: exit 0, every message shown is stored whole.

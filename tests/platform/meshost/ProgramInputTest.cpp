@@ -225,6 +225,37 @@ TEST_F(MesHostInput, HistoryShowsControlCharactersEscaped) {
     EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) << int(c);
 }
 
+// Lot ids, script words and what the rule gives back reach the terminal escaped, so that none of
+// them can clear the screen, retitle it, turn the text's direction or forge a line.
+TEST_F(MesHostInput, EveryEchoOfALotIdScriptWordOrResultIsEscaped) {
+  const std::string hostile = "X\x1B[2J\x1B]0;t\x07\u202E\n  faked\u2066";
+  const std::string shown = "X\\x1B[2J\\x1B]0;t\\x07\\u202E\\n  faked\\u2066";
+  writeFile(m_dir / "hostile.script", "type txtInput " + hostile.substr(0, hostile.find('\n')) +
+                                          "\nclick cmdHide\nclick cmd\x1B[31mNext\n");
+  const QString lot = QString::fromStdString(hostile);
+  const ProgramRun runs[] = {
+      host({"run", QString::fromStdString(meshost_fixture::ProgId), "--lot", lot, "--ini", "host.ini",
+            "--script", "hostile.script", "--narrate"}),
+      host({"reconcile", "--lot", lot}),
+      host({"history", lot}),
+  };
+  EXPECT_TRUE(contains(runs[0].err, "mes-host: lot " + shown + " is not in the host")) << runs[0].err;
+  EXPECT_TRUE(contains(runs[0].out, "operator: types \"X\\x1B[2J\\x1B]0;t\\x07\\u202E\" into txtInput"))
+      << runs[0].out;
+  EXPECT_TRUE(contains(runs[0].err, "first step never reached: line 3: click cmd\\x1B[31mNext"))
+      << runs[0].err;
+  EXPECT_TRUE(contains(runs[1].out, shown + ": ")) << runs[1].out;
+  EXPECT_TRUE(contains(runs[2].err, "mes-host: lot " + shown + " is not in the host and has no records"))
+      << runs[2].err;
+  for (const ProgramRun& r : runs) {
+    for (const std::string& text : {r.out, r.err}) {
+      for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c) << text;
+      EXPECT_FALSE(contains(text, "\u202E") || contains(text, "\u2066")) << text;
+      EXPECT_FALSE(contains(text, "\n  faked")) << text;
+    }
+  }
+}
+
 TEST_F(MesHostInput, SiteDatabaseOnAReadOnlyMediumIsNamedAsSuch) {
   // A read-only bind mount of the folder, in a mount namespace of the test's own.
   fs::create_directory(m_dir / "ro");

@@ -161,8 +161,30 @@ std::vector<std::string> serverCatalogue(host::MesDatabase& db) {
   return facts;
 }
 
+// What only the server's schema holds: the site's functions (with the rights they run with, their
+// settings and who may call them) and its triggers. An upgraded site must hold them as a new one.
+std::vector<std::string> serverOnlyObjects(host::MesDatabase& db) {
+  std::vector<std::string> facts;
+  for (const auto& f : rows(db,
+                            "SELECT p.proname, CASE WHEN p.prosecdef THEN 'definer' ELSE 'invoker' END, "
+                            "COALESCE(array_to_string(p.proconfig, ' '), ''), COALESCE(p.proacl::text, '') "
+                            "FROM pg_proc p WHERE p.pronamespace = current_schema()::regnamespace"))
+    facts.push_back("function " + f[0] + " " + f[1] + " [" + f[2] + "] " + f[3]);
+  for (const auto& t : rows(db,
+                            "SELECT c.relname, t.tgname, t.tgtype::text, p.proname, "
+                            "COALESCE(pg_get_expr(t.tgqual, t.tgrelid), '') FROM pg_trigger t "
+                            "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+                            "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace"))
+    facts.push_back("trigger " + t[0] + "." + t[1] + " " + t[2] + " " + t[3] + " " + t[4]);
+  std::sort(facts.begin(), facts.end());
+  return facts;
+}
+
 std::vector<std::string> catalogue(host::MesDatabase& db) {
-  return SiteDatabaseFile::onPostgresql() ? serverCatalogue(db) : sqliteCatalogue(db);
+  if (!SiteDatabaseFile::onPostgresql()) return sqliteCatalogue(db);
+  std::vector<std::string> facts = serverCatalogue(db);
+  for (std::string& fact : serverOnlyObjects(db)) facts.push_back(std::move(fact));
+  return facts;
 }
 
 std::vector<meshost::UpgradeStep> upgradeSteps() {

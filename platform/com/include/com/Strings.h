@@ -175,8 +175,11 @@ inline void appendHex(std::string& out, unsigned char byte) {
 
 // s made safe to print on a terminal: control characters (C0, DEL and the C1 range) shown escaped
 // (\n, \r, \t, \xHH, \u0080-\u009F), so that a stored or received text cannot move the cursor,
-// recolour or retitle the terminal, or fake lines of what is printed. Everything else, Chinese
-// text included, is kept as it is.
+// recolour or retitle the terminal, or fake lines of what is printed; so are the invisible marks
+// that turn the direction of what follows (\u061C, \u200E, \u200F, \u202A-\u202E, \u2066-\u2069),
+// the Unicode line and paragraph separators (\u2028, \u2029), and each byte that starts no
+// well-formed UTF-8 character (\xHH). Everything else, Chinese text included, is kept as it is. A
+// backslash stays as it is, so the escaping of an escaped text changes nothing.
 std::string terminalSafe(std::string_view s);
 
 }  // namespace com::text

@@ -30,16 +30,20 @@ AlarmMessage parseAlarm(const std::string& receivedAt, const std::string& endpoi
 }
 
 std::string alarmText(const AlarmMessage& alarm) {
+  using com::text::terminalSafe;
   auto line = [](const char* name, const std::string& value) {
     std::string label = name;
     label.resize(13, ' ');
-    return "  " + label + com::text::terminalSafe(value) + "\n";
+    return "  " + label + terminalSafe(value) + "\n";
   };
+  // The heading's fields come from the workstation (or from the table) as much as the others.
+  const std::string when = terminalSafe(alarm.receivedAt);
+  const std::string where = terminalSafe(alarm.endpoint);
   if (!alarm.isAlarm)
-    return alarm.receivedAt + "  message on " + alarm.endpoint + ", subject " +
-           com::text::terminalSafe(alarm.subject) + "\n" + line("text", alarm.message) + "\n";
-  std::string out = alarm.receivedAt + "  alarm from " + (alarm.clientId.empty() ? "?" : alarm.clientId) +
-                    "  rule " + alarm.rule + "  on " + alarm.endpoint + "\n";
+    return when + "  message on " + where + ", subject " + terminalSafe(alarm.subject) + "\n" +
+           line("text", alarm.message) + "\n";
+  std::string out = when + "  alarm from " + (alarm.clientId.empty() ? "?" : terminalSafe(alarm.clientId)) +
+                    "  rule " + terminalSafe(alarm.rule) + "  on " + where + "\n";
   out += line("procedure", alarm.module + "." + alarm.procedure);
   out += line("statement", alarm.statement ? std::to_string(*alarm.statement) : "?");
   out += line("error", alarm.errorNumber ? std::to_string(*alarm.errorNumber) : "?");

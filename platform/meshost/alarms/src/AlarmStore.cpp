@@ -20,7 +20,29 @@ std::optional<long long> number(const ado::Variant& v) {
   return v.toInteger();
 }
 
+// A server failure's number is its SQLSTATE read in base 36 (five characters: from 93312, "02000",
+// on for every error); SQLite's are its result codes (below 65536), the primary one in the low byte.
+constexpr std::int32_t SqlStateClassWeight = 36 * 36 * 36;
+constexpr std::int32_t LargestSqliteCode = 0xFFFF;
+constexpr std::int32_t sqlStateClass(char first, char second) {
+  return (first - '0') * 36 + (second - '0');
+}
+
 }  // namespace
+
+bool AlarmStore::refusedForContent(const com::Failure& failure) {
+  const std::int32_t number = failure.number();
+  if (number > LargestSqliteCode) {
+    // 22 data exception (a NUL character, bad encoding, a value too long), 23 a constraint, 54 a
+    // limit of the server (a row too large).
+    const std::int32_t sqlClass = number / SqlStateClassWeight;
+    return sqlClass == sqlStateClass('2', '2') || sqlClass == sqlStateClass('2', '3') ||
+           sqlClass == sqlStateClass('5', '4');
+  }
+  // SQLITE_TOOBIG, SQLITE_CONSTRAINT, SQLITE_MISMATCH, SQLITE_RANGE.
+  const std::int32_t primary = number & 0xFF;
+  return number > 0 && (primary == 18 || primary == 19 || primary == 20 || primary == 25);
+}
 
 AlarmStore::AlarmStore(com::Ref<host::MesDatabase> database) : m_database(std::move(database)) {
   if (!m_database) com::raise(com::failures::ObjectNotSet, "alarm store: no database connection");

@@ -22,12 +22,15 @@
 #include "alarms/AlarmStore.h"
 #include "com/Failure.h"
 #include "com/Ref.h"
+#include "com/Strings.h"
 #include "host/MesDatabase.h"
 #include "sitestore/SiteConnection.h"
 
 namespace meshost::app {
 
 namespace {
+
+using com::text::terminalSafe;
 
 // SIGINT and SIGTERM write one byte here; the receive loop polls the other end with the buses.
 int g_signalPipe[2] = {-1, -1};
@@ -54,10 +57,12 @@ bool passes(const AlarmFilter& filter, const AlarmMessage& alarm) {
   return among(filter.clients, alarm.clientId) && among(filter.rules, alarm.rule);
 }
 
+// A field of a --raw line: line breaks as blanks, every other character that could drive the
+// terminal escaped.
 std::string printable(std::string text) {
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
-  return text;
+  return terminalSafe(text);
 }
 
 void show(const AlarmMessage& alarm, AlarmOutput output) {
@@ -83,7 +88,7 @@ std::string now() {
 com::Ref<host::MesDatabase> connectSite() {
   std::string message;
   com::Ref<host::MesDatabase> database = connectSiteDatabase(message);
-  if (!database) std::cerr << "mes-alarms: " << message << std::endl;
+  if (!database) std::cerr << "mes-alarms: " << terminalSafe(message) << std::endl;
   return database;
 }
 
@@ -96,19 +101,24 @@ struct Bus {
   bool connected = false;
 };
 
-// A message's frames after the subject, joined with blanks when a sender adds more than one.
-std::string body(zmq::socket_t& socket, bool more) {
+// A message's frames after the subject, joined with blanks when a sender adds more than one. All of
+// them are read; bytes counts them all, and once it passes MaxMessageBytes the text is no longer
+// kept (the message is dropped).
+std::string body(zmq::socket_t& socket, bool more, std::size_t& bytes) {
   std::string message;
   bool first = true;
   while (more) {
     zmq::message_t frame;
     if (!socket.recv(frame)) break;
-    if (!first) message += ' ';
-    message += frame.to_string();
+    bytes += frame.size();
+    if (bytes <= MaxMessageBytes) {
+      if (!first) message += ' ';
+      message += frame.to_string();
+    }
     first = false;
     more = frame.more();
   }
-  return message;
+  return bytes <= MaxMessageBytes ? message : std::string();
 }
 
 }  // namespace
@@ -122,7 +132,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
     try {
       store = std::make_unique<AlarmStore>(database);
     } catch (const com::Failure& failure) {
-      std::cerr << "mes-alarms: " << failure.description() << std::endl;
+      std::cerr << "mes-alarms: " << terminalSafe(failure.description()) << std::endl;
       return ExitUsage;
     }
   }
@@ -139,6 +149,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
                                          zmq::socket_t{context, zmq::socket_type::pair}});
     try {
       bus->socket.set(zmq::sockopt::linger, 0);
+      bus->socket.set(zmq::sockopt::rcvhwm, ReceiveHighWaterMark);
       bus->monitor.set(zmq::sockopt::linger, 0);
       const std::string monitorAddress = "inproc://mes-alarms-monitor-" + std::to_string(i);
       if (zmq_socket_monitor(bus->socket.handle(), monitorAddress.c_str(), ZMQ_EVENT_CONNECTED) != 0)
@@ -147,7 +158,7 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       bus->socket.set(zmq::sockopt::subscribe, options.subject.value_or(""));
       bus->socket.connect(endpoint);
     } catch (const zmq::error_t& e) {
-      std::cerr << "mes-alarms: " << endpoint << ": " << e.what() << std::endl;
+      std::cerr << "mes-alarms: " << terminalSafe(endpoint) << ": " << e.what() << std::endl;
       return ExitUsage;
     }
     buses.push_back(std::move(bus));
@@ -158,21 +169,62 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       options.timeoutMs ? std::optional(Clock::now() + std::chrono::milliseconds(*options.timeoutMs))
                         : std::nullopt;
   long shown = 0;
-  // Messages shown but not yet in the table, oldest first: a failed write is tried again with the
-  // next message and once more at the end, so a table locked for a while loses nothing.
+  // Messages shown but not yet in the table, oldest first. The sockets are read out before each
+  // write, so that a console waiting for the database falls behind in this queue, not in the
+  // sockets, which drop what they cannot hold. A write the database refuses for a while (a lock, a
+  // lost connection) is tried again when the next message comes and once more at the end, so a
+  // table locked for a while loses nothing; one it refuses for the message's content is given up.
   std::deque<AlarmMessage> unstored;
-  auto storeUnstored = [&] {
-    while (!unstored.empty()) {
-      try {
-        store->store(unstored.front());
-      } catch (const com::Failure& failure) {
-        std::cerr << "mes-alarms: the message received at " << unstored.front().receivedAt << " from "
-                  << unstored.front().endpoint << " is not stored yet: " << failure.number() << " "
-                  << failure.description() << std::endl;
+  bool writeDue = false;
+  bool refusedAny = false;
+  const auto notStored = [&](const AlarmMessage& alarm, const std::string& why) {
+    refusedAny = true;
+    std::cerr << "mes-alarms: not stored (" << terminalSafe(why) << "): " << alarmJson(alarm) << std::endl;
+  };
+  const auto storeOne = [&] {
+    if (unstored.empty() || !writeDue) return;
+    try {
+      store->store(unstored.front());
+    } catch (const com::Failure& failure) {
+      const std::string why = std::to_string(failure.number()) + " " + failure.description();
+      if (AlarmStore::refusedForContent(failure)) {
+        notStored(unstored.front(), "the site database refuses it: " + why);
+        unstored.pop_front();
         return;
       }
-      unstored.pop_front();
+      std::cerr << "mes-alarms: the message received at " << unstored.front().receivedAt << " from "
+                << terminalSafe(unstored.front().endpoint) << " is not stored yet: " << terminalSafe(why)
+                << std::endl;
+      writeDue = false;
+      return;
     }
+    unstored.pop_front();
+  };
+  const auto receive = [&](Bus& bus) {
+    zmq::message_t head;
+    if (!bus.socket.recv(head, zmq::recv_flags::dontwait)) return false;
+    const std::string subject = head.to_string();
+    std::size_t bytes = head.size();
+    const std::string message = body(bus.socket, head.more(), bytes);
+    if (bytes > MaxMessageBytes) {
+      std::cerr << "mes-alarms: dropped a message of " << bytes << " bytes from "
+                << terminalSafe(bus.endpoint) << ": more than the " << MaxMessageBytes
+                << " bytes a message may have" << std::endl;
+      return true;
+    }
+    // The socket filters by prefix; a subject is matched whole.
+    if (options.subject && subject != *options.subject) return true;
+    const AlarmMessage alarm = parseAlarm(now(), bus.endpoint, subject, message);
+    if (!passes(options.filter, alarm)) return true;
+    show(alarm, options.output);
+    ++shown;
+    if (!store) return true;
+    writeDue = true;
+    if (unstored.size() >= MaxUnstoredMessages)
+      notStored(alarm, std::to_string(MaxUnstoredMessages) + " messages wait for the site database already");
+    else
+      unstored.push_back(alarm);
+    return true;
   };
   int status = ExitOk;
   try {
@@ -182,19 +234,22 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
       items.push_back({bus->socket.handle(), 0, ZMQ_POLLIN, 0});
       items.push_back({bus->monitor.handle(), 0, ZMQ_POLLIN, 0});
     }
-    while (!options.count || shown < *options.count) {
-      long wait = -1;
+    const auto counted = [&] { return options.count && shown >= *options.count; };
+    while (!counted()) {
+      long wait = unstored.empty() || !writeDue ? -1 : 0;
       if (deadline) {
-        wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-        if (wait <= 0) {
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (left <= 0) {
           std::cerr << "mes-alarms: timed out after " << *options.timeoutMs << " ms with " << shown
                     << " message(s)" << std::endl;
           status = ExitFailed;
           break;
         }
+        wait = wait < 0 ? left : std::min(wait, left);
       }
       try {
-        if (zmq::poll(items.data(), items.size(), std::chrono::milliseconds(wait)) <= 0) continue;
+        zmq::poll(items.data(), items.size(), std::chrono::milliseconds(wait));
       } catch (const zmq::error_t& e) {
         // A signal interrupts the wait; its byte in the pipe is seen by the next poll.
         if (e.num() == EINTR) continue;
@@ -204,40 +259,33 @@ int runConsole(const ConsoleOptions& options, int& argc, char** argv) {
         std::cerr << "mes-alarms: stopped by a signal after " << shown << " message(s)" << std::endl;
         break;
       }
-      for (std::size_t b = 0; b < buses.size() && (!options.count || shown < *options.count); ++b) {
+      for (std::size_t b = 0; b < buses.size() && !counted(); ++b) {
         Bus& bus = *buses[b];
         if (items[2 + 2 * b].revents & ZMQ_POLLIN) {
           zmq::message_t event, address;
           if (bus.monitor.recv(event, zmq::recv_flags::dontwait) && event.more())
             (void)bus.monitor.recv(address);
-          if (!bus.connected) std::cerr << "subscribed " << bus.endpoint << std::endl;
+          if (!bus.connected) std::cerr << "subscribed " << terminalSafe(bus.endpoint) << std::endl;
           bus.connected = true;
         }
-        if (!(items[1 + 2 * b].revents & ZMQ_POLLIN)) continue;
-        zmq::message_t head;
-        if (!bus.socket.recv(head, zmq::recv_flags::dontwait)) continue;
-        const std::string subject = head.to_string();
-        const std::string message = body(bus.socket, head.more());
-        // The socket filters by prefix; a subject is matched whole.
-        if (options.subject && subject != *options.subject) continue;
-        const AlarmMessage alarm = parseAlarm(now(), bus.endpoint, subject, message);
-        if (!passes(options.filter, alarm)) continue;
-        show(alarm, options.output);
-        ++shown;
-        if (!store) continue;
-        unstored.push_back(alarm);
-        storeUnstored();
+        // Everything the socket holds now, before the next write waits for the database.
+        while (!counted() && receive(bus)) {
+        }
       }
+      if (store) storeOne();
     }
   } catch (const zmq::error_t& e) {
     std::cerr << "mes-alarms: " << e.what() << std::endl;
     status = ExitUsage;
   }
-  if (store) storeUnstored();
+  if (store) {
+    writeDue = true;
+    while (!unstored.empty() && writeDue) storeOne();
+  }
   // Still not stored: each one on stderr whole, as its JSON line, so that nothing is lost.
   for (const AlarmMessage& alarm : unstored)
     std::cerr << "mes-alarms: not stored: " << alarmJson(alarm) << std::endl;
-  return unstored.empty() ? status : ExitFailed;
+  return unstored.empty() && !refusedAny ? status : ExitFailed;
 }
 
 int listAlarms(const ListOptions& options, int& argc, char** argv) {
@@ -248,7 +296,7 @@ int listAlarms(const ListOptions& options, int& argc, char** argv) {
   try {
     store = std::make_unique<AlarmStore>(database);
   } catch (const com::Failure& failure) {
-    std::cerr << "mes-alarms: " << failure.description() << std::endl;
+    std::cerr << "mes-alarms: " << terminalSafe(failure.description()) << std::endl;
     return ExitUsage;
   }
   try {
@@ -262,7 +310,7 @@ int listAlarms(const ListOptions& options, int& argc, char** argv) {
     if (listed == 0) std::cerr << "mes-alarms: no stored messages to list" << std::endl;
   } catch (const com::Failure& failure) {
     std::cerr << "mes-alarms: the stored messages cannot be read: " << failure.number() << " "
-              << failure.description() << std::endl;
+              << terminalSafe(failure.description()) << std::endl;
     return ExitFailed;
   }
   return ExitOk;

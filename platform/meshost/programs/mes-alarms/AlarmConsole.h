@@ -3,15 +3,21 @@
 // in the site table MES_ALARM; or it lists what that table holds.
 //
 // The console ends on SIGINT or SIGTERM between two messages: a message is printed and stored whole
-// before the signal is looked at, so nothing is left half-written. A message whose row cannot be
-// written is tried again with the next one and at the end; one still not stored then is printed on
-// stderr as its JSON line. Exit statuses (ExitStatus.h):
+// before the signal is looked at, so nothing is left half-written. The sockets are read out before
+// each write to the table, so that a console waiting for its database falls behind in a queue of
+// its own (at most MaxUnstoredMessages) rather than in the sockets. A message whose row cannot be
+// written for a while (a lock, a lost connection) is tried again with the next one and at the end;
+// one the database refuses for its content (a NUL character, say), one past that queue, and one
+// still not stored at the end is printed on stderr as its JSON line, and the others go on. A
+// message of more than MaxMessageBytes (its frames together) is dropped with a line on stderr.
+// Exit statuses (ExitStatus.h):
 //   0  done: --count messages shown, or stopped by a signal
 //   1  --timeout-ms passed first, a message could not be stored (each such one is on stderr),
 //      or the stored messages could not be read
 //   2  bad usage, a bus that cannot be reached, or a site database that cannot be used
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +25,18 @@
 #include "ExitStatus.h"
 
 namespace meshost::app {
+
+// The largest message the console takes, its subject and text together; an exception alarm is a
+// few hundred bytes. A larger one is read whole by the socket, then dropped.
+inline constexpr std::size_t MaxMessageBytes = 64 * 1024;
+// The messages each workstation's socket takes in for the console while it is busy (printing, or a
+// write waiting for the database); the workstation's bus holds 1,000 more (ZeroMQ's default). A
+// flood beyond both while the console cannot read is dropped by the workstation's bus, unseen by
+// either side.
+inline constexpr int ReceiveHighWaterMark = 100000;
+// The messages shown but not yet written to MES_ALARM that the console keeps; one more is printed
+// on stderr as its JSON line instead.
+inline constexpr std::size_t MaxUnstoredMessages = 100000;
 
 enum class AlarmOutput {
   Text,  // a block of labelled lines per message

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
           .add_option("--endpoint", console.endpoints,
                       "a workstation's bus, as in [MessageBus] Endpoint; repeat for several")
           ->allow_extra_args(false)
+          ->check(endpointWithPort())
           ->type_name("ENDPOINT");
   CLI::Option* subject =
       program.add_option("--subject", console.subject, "show only messages whose subject is exactly SUBJECT")

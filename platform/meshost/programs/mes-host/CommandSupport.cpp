@@ -6,6 +6,7 @@
 
 #include "ExitStatus.h"
 #include "com/Registry.h"
+#include "com/Strings.h"
 #include "sitestore/SiteConnection.h"
 
 namespace meshost::app {
@@ -13,7 +14,7 @@ namespace meshost::app {
 com::Ref<host::MesDatabase> connectDatabase() {
   std::string message;
   com::Ref<host::MesDatabase> database = connectSiteDatabase(message);
-  if (!database) std::cerr << "mes-host: " << message << std::endl;
+  if (!database) std::cerr << "mes-host: " << com::text::terminalSafe(message) << std::endl;
   return database;
 }
 
@@ -26,12 +27,13 @@ std::optional<meslib::DatabaseSetting> databaseSetting() {
   std::string error;
   std::optional<meslib::DatabaseSetting> setting =
       meslib::parseDatabaseSetting(std::getenv("MES_DATABASE"), error);
-  if (!setting) std::cerr << "mes-host: " << error << std::endl;
+  if (!setting) std::cerr << "mes-host: " << com::text::terminalSafe(error) << std::endl;
   return setting;
 }
 
 void printFailure(const std::string& what, const com::Failure& failure) {
-  std::cerr << "mes-host: " << what << ": " << failure.number() << " " << failure.description() << std::endl;
+  std::cerr << "mes-host: " << com::text::terminalSafe(what) << ": " << failure.number() << " "
+            << com::text::terminalSafe(failure.description()) << std::endl;
 }
 
 int guarded(const std::string& what, const std::function<int()>& body) {
@@ -40,7 +42,8 @@ int guarded(const std::string& what, const std::function<int()>& body) {
   } catch (const com::Failure& failure) {
     printFailure(what, failure);
   } catch (const std::exception& error) {
-    std::cerr << "mes-host: " << what << ": " << error.what() << std::endl;
+    std::cerr << "mes-host: " << com::text::terminalSafe(what) << ": "
+              << com::text::terminalSafe(error.what()) << std::endl;
   }
   return ExitFailed;
 }
@@ -55,7 +58,7 @@ bool registryFound() {
     com::Registry::defaultPath();
     return true;
   } catch (const com::Failure& failure) {
-    std::cerr << "mes-host: " << failure.description() << std::endl;
+    std::cerr << "mes-host: " << com::text::terminalSafe(failure.description()) << std::endl;
     return false;
   }
 }

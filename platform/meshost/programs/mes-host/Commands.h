@@ -29,6 +29,7 @@ void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments);
 void addSetupCommand(CommandLine& commandLine);
 void addLotsCommand(CommandLine& commandLine, ProgramArguments arguments);
 void addUpgradeCommand(CommandLine& commandLine, ProgramArguments arguments);
+void addGrantCommand(CommandLine& commandLine, ProgramArguments arguments);
 
 // What run does for each lot before it runs the rule (ReconcileCommand.cpp): reconciles that lot on
 // the host's store and prints "reconcile: LINE" only when something was done.

@@ -6,6 +6,7 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "com/Strings.h"
 #include "sitestore/HistoryReport.h"
 #include "sitestore/LotStore.h"
 
@@ -22,7 +23,8 @@ int printHistory(const std::string& lotId, int& argc, char** argv) {
     const HistoryReport report(store, lotId);
     // A lot that is gone from the host keeps its history; one with neither is most likely mistyped.
     if (report.empty() && !store.findLot(lotId)) {
-      std::cerr << "mes-host: lot " << lotId << " is not in the host and has no records" << std::endl;
+      std::cerr << "mes-host: lot " << com::text::terminalSafe(lotId)
+                << " is not in the host and has no records" << std::endl;
       return ExitFailed;
     }
     std::cout << report.text() << std::flush;

@@ -8,6 +8,7 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "com/Strings.h"
 #include "meslib/DatabaseSetting.h"
 #include "sitestore/HostFailures.h"
 #include "sitestore/SiteInit.h"
@@ -31,7 +32,7 @@ int initSite(bool demo, int& argc, char** argv) {
                                 demo ? std::optional<std::string_view>(embedded::DemoSql) : std::nullopt});
   } catch (const com::Failure& failure) {
     if (failure.number() == failures::SiteNotOpened) {
-      std::cerr << "mes-host: " << failure.description() << std::endl;
+      std::cerr << "mes-host: " << com::text::terminalSafe(failure.description()) << std::endl;
       return ExitUsage;
     }
     printFailure(demo ? "init --demo failed" : "init failed", failure);

@@ -14,11 +14,14 @@
 #include "cancellations/CancellationCheck.h"
 #include "cancellations/Reconcile.h"
 #include "com/Failure.h"
+#include "com/Strings.h"
 #include "sitestore/LotStore.h"
 
 namespace meshost::app {
 
 namespace {
+
+using com::text::terminalSafe;
 
 int reconcile(const std::optional<std::string>& lotId, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -27,7 +30,7 @@ int reconcile(const std::optional<std::string>& lotId, int& argc, char** argv) {
   try {
     LotStore store(database);
     if (lotId) {
-      std::cout << reconcileLot(store, *lotId).line() << std::endl;
+      std::cout << terminalSafe(reconcileLot(store, *lotId).line()) << std::endl;
     } else {
       // Each lot's line as soon as its writes are committed; a lot that cannot be reconciled now
       // is named and the others go on.
@@ -36,13 +39,13 @@ int reconcile(const std::optional<std::string>& lotId, int& argc, char** argv) {
           store,
           [&](const ReconcileOutcome& outcome) {
             ++lots;
-            std::cout << outcome.line() << std::endl;
+            std::cout << terminalSafe(outcome.line()) << std::endl;
           },
           [&](const std::string& lot, const com::Failure& failure) {
             ++lots;
-            std::cerr << "mes-host: reconcile of " << lot
+            std::cerr << "mes-host: reconcile of " << terminalSafe(lot)
                       << " failed, the lot is left as it was: " << failure.number() << " "
-                      << failure.description() << std::endl;
+                      << terminalSafe(failure.description()) << std::endl;
           });
       if (lots == 0) std::cout << "no lot has a cancel-scrap recorded" << std::endl;
       if (left > 0) {
@@ -72,6 +75,7 @@ void addReconcileCommand(CommandLine& commandLine, ProgramArguments arguments) {
                          arguments.argv);
       });
   command.add_option("--lot", *lotId, "only this lot (default: every lot with a cancel-scrap recorded)")
+      ->check(notBlank())
       ->type_name("LOTID");
 }
 
@@ -80,7 +84,7 @@ void reconcileBeforeRun(LotStore& store, const std::string& lotId) {
     // Most lots were never pressed: one statement tells, instead of reading all their records.
     if (!hasCancelPress(store, lotId)) return;
     const ReconcileOutcome outcome = reconcileLot(store, lotId);
-    if (outcome.changed()) std::cout << "reconcile: " << outcome.line() << std::endl;
+    if (outcome.changed()) std::cout << "reconcile: " << terminalSafe(outcome.line()) << std::endl;
   } catch (const com::Failure& failure) {
     // The rule makes its own checks of the lot: the run goes on.
     printFailure("reconcile of " + lotId + " failed", failure);

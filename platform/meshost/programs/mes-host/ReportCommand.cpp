@@ -87,9 +87,9 @@ void addReportCommand(CommandLine& commandLine, ProgramArguments arguments) {
   report.add_option("--to", options->to, "only cancellations up to DATE, that whole day or minute included")
       ->check(dateAndTime())
       ->type_name("DATE");
-  report.add_option("--user", options->user, "only those of user U")->type_name("U");
+  report.add_option("--user", options->user, "only those of user U")->check(notBlank())->type_name("U");
   report.add_option("--reason", options->reasonCode, "only those with reason code CODE")->type_name("CODE");
-  report.add_option("--lot", options->lotId, "only those of lot L")->type_name("L");
+  report.add_option("--lot", options->lotId, "only those of lot L")->check(notBlank())->type_name("L");
   report.add_option("--format", options->format, "table (default), csv (RFC 4180) or json")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {

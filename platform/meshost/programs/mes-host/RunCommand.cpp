@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "com/Failure.h"
 #include "com/Loader.h"
+#include "com/Strings.h"
 #include "hostobjects/Host.h"
 #include "hostobjects/LogFile.h"
 #include "hostobjects/ProcessMemory.h"
@@ -24,6 +25,8 @@
 namespace meshost::app {
 
 namespace {
+
+using com::text::terminalSafe;
 
 // The log level of Qt's messages: below the host's faults (3), above the rules' trace lines (1).
 constexpr std::int32_t QtMessageLevel = 2;
@@ -46,7 +49,7 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
 
   if (!registryFound()) return ExitUsage;
   if (!std::filesystem::exists(options.ini)) {
-    std::cerr << "mes-host: INI file not found: " << options.ini.string() << std::endl;
+    std::cerr << "mes-host: INI file not found: " << terminalSafe(options.ini.string()) << std::endl;
     return ExitUsage;
   }
   std::vector<toolkit::ScriptStep> steps;
@@ -54,7 +57,8 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     try {
       steps = toolkit::loadScript(options.script);
     } catch (const toolkit::ScriptError& error) {
-      std::cerr << "mes-host: script " << options.script.string() << ": " << error.what() << std::endl;
+      std::cerr << "mes-host: script " << terminalSafe(options.script.string()) << ": "
+                << terminalSafe(error.what()) << std::endl;
       return ExitUsage;
     }
   }
@@ -71,11 +75,11 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
   try {
     host = std::make_unique<Host>(HostOptions{options.ini, options.user, {}});
   } catch (const com::Failure& failure) {
-    std::cerr << "mes-host: " << failure.description() << std::endl;
+    std::cerr << "mes-host: " << terminalSafe(failure.description()) << std::endl;
     return ExitUsage;
   }
   for (const std::string& warning : host->warnings())
-    std::cerr << "mes-host: warning: " << warning << std::endl;
+    std::cerr << "mes-host: warning: " << terminalSafe(warning) << std::endl;
   routeQtMessages(
       [log = host->log()](const std::string& text) { log->WriteLog(QtMessageLevel, "host: qt: " + text); });
 
@@ -89,7 +93,7 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     // The log is flushed line by line, so nothing written is lost.
     scriptedOperator->onFailure([runtime = runtimeFolder.path()](const std::string& reason) {
       std::cout << std::flush;
-      std::cerr << "operator: " << reason << std::endl;
+      std::cerr << "operator: " << terminalSafe(reason) << std::endl;
       std::error_code ignored;
       if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
       std::_Exit(ExitOperator);
@@ -105,8 +109,8 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     host->awaitSiteDatabase();
     try {
       if (!host->selectLot(lotId))
-        std::cerr << "mes-host: lot " << lotId << " is not in the host; the rule runs with no lot selected"
-                  << std::endl;
+        std::cerr << "mes-host: lot " << terminalSafe(lotId)
+                  << " is not in the host; the rule runs with no lot selected" << std::endl;
     } catch (const com::Failure& failure) {
       // The host's own tables cannot be read: a database of another application, or a damaged one.
       printFailure("cannot select lot " + lotId, failure);
@@ -117,20 +121,20 @@ int runRule(const RunOptions& options, int& argc, char** argv) {
     if (scriptedOperator) scriptedOperator->start();
     const RuleOutcome outcome = host->runRule(options.progId);
     if (outcome.status == RuleOutcome::Status::NotCreated) {
-      std::cerr << "host: rule not created: " << outcome.failureDescription << std::endl;
+      std::cerr << "host: rule not created: " << terminalSafe(outcome.failureDescription) << std::endl;
       status = ExitNotCreated;
       break;
     }
     if (outcome.status == RuleOutcome::Status::Failed) {
-      std::cerr << "host: rule failed: " << outcome.failureNumber << " " << outcome.failureDescription
-                << std::endl;
+      std::cerr << "host: rule failed: " << outcome.failureNumber << " "
+                << terminalSafe(outcome.failureDescription) << std::endl;
       status = ExitRuleFailed;
       break;
     }
-    std::cout << "Result: " << outcome.result << std::endl;
+    std::cout << "Result: " << terminalSafe(outcome.result) << std::endl;
     if (const toolkit::ScriptStep* left = scriptedOperator ? scriptedOperator->nextStep() : nullptr) {
       std::cerr << "operator: the rule ended before the script did; first step never reached: "
-                << left->describe() << std::endl;
+                << terminalSafe(left->describe()) << std::endl;
       status = ExitOperator;
       break;
     }
@@ -161,9 +165,10 @@ void addRunCommand(CommandLine& commandLine, ProgramArguments arguments) {
   run.add_option("--lot", options->lots, "a lot to select before the run; repeat for several runs")
       ->required()
       ->allow_extra_args(false)
+      ->check(notBlank())
       ->type_name("LOTID");
   run.add_option("--ini", options->ini, "the host's INI file")->required()->type_name("FILE");
-  run.add_option("--user", options->user, "the operator's user name")->type_name("NAME");
+  run.add_option("--user", options->user, "the operator's user name")->check(notBlank())->type_name("NAME");
   CLI::Option* script =
       run.add_option("--script", options->script, "work the windows by the steps in FILE (scripted operator)")
           ->type_name("FILE");

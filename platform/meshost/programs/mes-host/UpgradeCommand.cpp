@@ -10,6 +10,7 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "com/Strings.h"
 #include "meslib/DatabaseSetting.h"
 #include "sitestore/HostFailures.h"
 #include "sitestore/SiteConnection.h"
@@ -30,7 +31,7 @@ int upgrade(int& argc, char** argv) {
   std::string message;
   com::Ref<host::MesDatabase> database = connectSiteDatabase(message, SchemaCheck::None);
   if (!database) {
-    std::cerr << "mes-host: " << message << std::endl;
+    std::cerr << "mes-host: " << com::text::terminalSafe(message) << std::endl;
     return ExitUsage;
   }
   std::vector<UpgradeStep> steps;
@@ -38,8 +39,9 @@ int upgrade(int& argc, char** argv) {
   try {
     upgradeSite(*database, *setting, steps, std::cout);
   } catch (const com::Failure& failure) {
-    if (failure.number() == failures::NotASiteDatabase || failure.number() == failures::SiteSchemaMismatch) {
-      std::cerr << "mes-host: " << failure.description() << std::endl;
+    if (failure.number() == failures::NotASiteDatabase || failure.number() == failures::SiteSchemaMismatch ||
+        failure.number() == failures::NotTheSiteOwner) {
+      std::cerr << "mes-host: " << com::text::terminalSafe(failure.description()) << std::endl;
       return ExitUsage;
     }
     printFailure("upgrade failed", failure);
@@ -56,10 +58,13 @@ void addUpgradeCommand(CommandLine& commandLine, ProgramArguments arguments) {
       "Brings the site database MES_DATABASE names to this release's schema, one step at a time.\n\n"
       "Prints each step as it goes, then the schema version reached; on a site already there it says\n"
       "so. Each step is one transaction: a step that fails is rolled back and leaves the site at the\n"
-      "last version reached. Stop the site's workstations and back the database up first.",
+      "last version reached. Stop the site's workstations and back the database up first. On a\n"
+      "PostgreSQL server, run it as the site's owner; the roles given a job keep their rights.",
       {{ExitOk, "the site is at this release's schema version (brought there, or already)"},
        {ExitFailed, "a step failed and was rolled back; the site stays at the version it reached"},
-       {ExitUsage, "bad usage, MES_DATABASE unusable, or the site is newer or of no known release"}},
+       {ExitUsage,
+        "bad usage, MES_DATABASE unusable, the site is newer or of no known release, or (on a server) "
+        "MES_DATABASE connects as another role than the site's owner"}},
       [=] { return guarded("upgrade", [&] { return upgrade(arguments.argc, arguments.argv); }); });
 }
 

@@ -9,6 +9,7 @@
 #include "com/Failure.h"
 #include "com/Strings.h"
 #include "sitestore/HostFailures.h"
+#include "sitestore/SiteRoles.h"
 #include "sitestore/SqlScript.h"
 #include "sitestore/Transaction.h"
 
@@ -175,6 +176,9 @@ UpgradeResult upgradeSite(host::MesDatabase& database, const meslib::DatabaseSet
     out << site << " is at " << target.describe() << ", this release's: nothing to do" << std::endl;
   };
 
+  // The steps make and change the owner's tables: a table another role made would not be the site's.
+  // (Another role would not even see the tables of a site that has not granted it anything.)
+  if (engine == Engine::Postgresql) requireSiteOwner(database, setting, "upgrade it");
   UpgradeResult result;
   result.from = result.reached = accepted();
   if (result.from.number == target.number) {
@@ -196,8 +200,14 @@ UpgradeResult upgradeSite(host::MesDatabase& database, const meslib::DatabaseSet
     const UpgradeStep& step = steps[static_cast<std::size_t>(now.number) - 1];
     out << step.reaches.describe() << ": " << step.title << " ..." << std::flush;
     std::optional<com::Failure> failed;
+    std::vector<std::string> kept;
     try {
       runStep(database, step, engine);
+      // With the last step, in its transaction: the granted roles get their rights on the tables
+      // the steps made anew.
+      if (engine == Engine::Postgresql && step.reaches.number == target.number &&
+          step.reaches.number >= FirstSchemaVersionWithRoles)
+        kept = regrantSiteJobs(database);
       transaction->commit();
     } catch (const com::Failure& failure) {
       failed = failure;
@@ -210,6 +220,7 @@ UpgradeResult upgradeSite(host::MesDatabase& database, const meslib::DatabaseSet
                                        ". The site database stays at " + now.describe() + ".");
     }
     out << " done" << std::endl;
+    for (const std::string& line : kept) out << line << std::endl;
     result.reached = step.reaches;
     ++result.stepsRun;
   }

@@ -30,7 +30,8 @@ AlarmMessage parseAlarm(const std::string& receivedAt, const std::string& endpoi
                         const std::string& subject, const std::string& message);
 
 // For people: a heading line (receive time, client, rule, endpoint), then one indented line per
-// field. Control characters inside a field are shown escaped (terminalSafe). Ends with a blank line.
+// field. Every field, those of the heading too, is shown escaped (terminalSafe). Ends with a blank
+// line.
 std::string alarmText(const AlarmMessage& alarm);
 // One JSON object on one line (no line break inside): received, endpoint, subject, alarm (true or
 // false), module, procedure, statement, rule, client, server_time, error_number, description,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alarms/AlarmMessage.h"
+#include "com/Failure.h"
 #include "com/Ref.h"
 #include "host/MesDatabase.h"
 
@@ -22,6 +23,10 @@ class AlarmStore {
   explicit AlarmStore(com::Ref<host::MesDatabase> database);
 
   void store(const AlarmMessage& alarm);
+  // Whether a failure of store() is the database refusing the row for what it holds (a NUL
+  // character, a text the engine cannot take, a constraint of the site's), which writing it again
+  // cannot change; otherwise (a lock, a lost connection, a missing table) a later write may work.
+  static bool refusedForContent(const com::Failure& failure);
   // The stored messages received at or after from ("YYYY-MM-DD HH:MM:SS"; all when nothing), in
   // the order they were received.
   std::vector<AlarmMessage> list(const std::optional<std::string>& from = std::nullopt) const;

@@ -29,4 +29,10 @@ inline constexpr std::int32_t SiteSchemaMismatch = 1006;
 // missing, a schema version stamp edited by hand).
 inline constexpr std::int32_t NotASiteDatabase = 1007;
 
+// grant, upgrade on a server site: the role connected is not the site's owner (nothing was changed).
+inline constexpr std::int32_t NotTheSiteOwner = 1008;
+// grant: the role named cannot be given a job (no such role, no login, the owner, a superuser, a
+// member of the owner); nothing was changed.
+inline constexpr std::int32_t RoleNotGrantable = 1009;
+
 }  // namespace meshost::failures

@@ -21,6 +21,8 @@ std::string currentRelease();
 
 // The first schema version whose sites carry MES_SCHEMA_VERSION.
 inline constexpr int FirstStampedSchemaVersion = 3;
+// The first schema version whose sites record their granted roles (MES_ROLE_GRANT).
+inline constexpr int FirstSchemaVersionWithRoles = 4;
 
 struct SchemaVersion {
   int number = 0;
