@@ -248,33 +248,51 @@ QSqlQuery& QtMesDatabase::execute(const std::string& statement, const host::Valu
   }
 }
 
-com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, const host::Values& values,
-                                              const char* operation) {
+std::vector<std::string> QtMesDatabase::select(const std::string& statement, const host::Values& values,
+                                               const char* operation, const SqlDialect::RowSink& take) {
   requireOpen(operation);
   QSqlQuery& q = execute(statement, values, operation);
   std::vector<std::string> names;
-  std::vector<ado::Recordset::Row> rows;
   if (q.isSelect()) {
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
     QSqlError error;
-    if (!m_dialect->readRows(q, rows, error)) {
-      while (q.next()) {
+    try {
+      if (!m_dialect->readRows(q, take, error)) {
         ado::Recordset::Row row;
-        row.reserve(names.size());
-        for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
-        rows.push_back(std::move(row));
+        while (q.next()) {
+          row.clear();
+          row.reserve(names.size());
+          for (int i = 0; i < record.count(); ++i) row.push_back(fromQt(q.value(i)));
+          take(row);
+        }
+        error = q.lastError();
       }
-      error = q.lastError();
+    } catch (...) {
+      q.finish();  // a reader's failure: the rest of the result is let go
+      throw;
     }
-    // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.
+    // A step can fail part way (a busy or corrupt file): the caller never gets a cut result as whole.
     if (error.isValid()) {
       m_prepared.erase(statement);
       raiseDatabaseError(error, statement, operation);
     }
   }
   q.finish();  // the statement stays prepared, its result is let go
+  return names;
+}
+
+com::Ref<ado::Recordset> QtMesDatabase::query(const std::string& statement, const host::Values& values,
+                                              const char* operation) {
+  std::vector<ado::Recordset::Row> rows;
+  std::vector<std::string> names =
+      select(statement, values, operation, [&](ado::Recordset::Row& row) { rows.push_back(std::move(row)); });
   return ado::Recordset::create(std::move(names), std::move(rows));
+}
+
+void QtMesDatabase::ReadRows(const std::string& statement, const host::Values& values,
+                             const host::RowReader& onRow) {
+  select(statement, values, "ReadRows", [&](const ado::Recordset::Row& row) { onRow(row); });
 }
 
 com::Ref<ado::Recordset> QtMesDatabase::OpenRecordset(const std::string& statement,

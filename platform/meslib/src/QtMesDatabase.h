@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "SqlDialect.h"
 #include "host/MesDatabase.h"
@@ -37,6 +38,7 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
   void SetLogFileName(const std::string& path) override;
   bool Connect(std::string& message, bool showErrors) override;
   com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values = {}) override;
+  void ReadRows(const std::string& query, const host::Values& values, const host::RowReader& onRow) override;
   com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,
                                          const std::string& condition, const host::Values& values,
                                          const std::string& order) override;
@@ -54,6 +56,9 @@ class QtMesDatabase final : public com::ComObject<host::MesDatabase> {
   // line) on any database error. The query answered is the connection's for that text: read it,
   // then finish() it, before the next statement.
   QSqlQuery& execute(const std::string& statement, const host::Values& values, const char* operation);
+  // Executes and hands each row to take as it is read; the field names of a select, else none.
+  std::vector<std::string> select(const std::string& statement, const host::Values& values,
+                                  const char* operation, const SqlDialect::RowSink& take);
   // Executes and reads every row into a recordset.
   com::Ref<ado::Recordset> query(const std::string& statement, const host::Values& values,
                                  const char* operation);

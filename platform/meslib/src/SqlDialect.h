@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,12 +61,14 @@ class SqlDialect {
   // True when the engine refused a statement only because a concurrent one got in its way
   // (a serialization failure or a deadlock): the same statement may succeed when run again.
   virtual bool isConflict(const QSqlError& /*error*/) const { return false; }
-  // Reads the rows of q, a select just run and not yet read from, straight from the engine into
-  // rows, each value as Qt's driver would have given it. False when the engine has no such path
-  // (or q is not as it expects): nothing was read and the caller reads through q. True when it
-  // read; error is then set if a step failed part way, and the caller hands back none of the rows.
-  virtual bool readRows(QSqlQuery& /*q*/, std::vector<ado::Recordset::Row>& /*rows*/,
-                        QSqlError& /*error*/) const {
+  // Takes each row read by readRows; it may move the values out of the row.
+  using RowSink = std::function<void(ado::Recordset::Row&)>;
+  // Reads the rows of q, a select just run and not yet read from, straight from the engine and
+  // hands each to take as it is read, each value as Qt's driver would have given it. False when
+  // the engine has no such path (or q is not as it expects): nothing was read and the caller reads
+  // through q. True when it read; error is then set if a step failed part way (the rows before it
+  // were handed over). A failure raised by take leaves q where it stood; the caller finishes q.
+  virtual bool readRows(QSqlQuery& /*q*/, const RowSink& /*take*/, QSqlError& /*error*/) const {
     return false;
   }
 };

@@ -146,7 +146,7 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
   return true;
 }
 
-bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const {
+bool SqliteDialect::readRows(QSqlQuery& q, const RowSink& take, QSqlError& error) const {
   // Qt's driver steps to the first row when it runs a select and keeps the statement there; when
   // it found no row it has reset the statement, which then has no data. Anything else is left to it.
   const QVariant handle = q.result() ? q.result()->handle() : QVariant();
@@ -156,11 +156,12 @@ bool SqliteDialect::readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& row
       q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble || sqlite3_data_count(statement) == 0)
     return false;
   const int columns = sqlite3_column_count(statement);
+  ado::Recordset::Row row;
   for (;;) {
-    ado::Recordset::Row row;
+    row.clear();
     row.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i) row.push_back(columnValue(statement, i));
-    rows.push_back(std::move(row));
+    take(row);
     const int step = sqlite3_step(statement);
     if (step == SQLITE_ROW) continue;
     if (step == SQLITE_DONE) {

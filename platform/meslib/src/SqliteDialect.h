@@ -24,7 +24,7 @@ class SqliteDialect final : public SqlDialect {
   bool isNoTransaction(const QSqlError& error) const override;
   // Steps the driver's statement itself and takes text straight from the engine's UTF-8, rather
   // than through a QString and a QVariant per value.
-  bool readRows(QSqlQuery& q, std::vector<ado::Recordset::Row>& rows, QSqlError& error) const override;
+  bool readRows(QSqlQuery& q, const RowSink& take, QSqlError& error) const override;
 };
 
 }  // namespace meslib
