@@ -1,7 +1,6 @@
 #include "cancellations/ReportFormats.h"
 
 #include <QChar>
-#include <QDir>
 #include <QList>
 #include <QString>
 
@@ -174,7 +173,8 @@ class TableWriter final : public ReportWriter {
  private:
   std::FILE* spool() {
     if (!m_spool) {
-      const std::string folder = QDir::tempPath().toStdString();
+      const char* tmpdir = std::getenv("TMPDIR");
+      const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
       std::string path = folder + "/mes-host-report-XXXXXX";
       const int fd = ::mkstemp(path.data());
       if (fd < 0) spoolFailed("made in " + folder);
