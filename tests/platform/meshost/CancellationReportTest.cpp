@@ -80,6 +80,22 @@ class CancellationReport : public test_support::ConnectedDatabase {
           {s.lot, s.key, s.time, s.user}, 0);
   }
 
+  // A lot in the host with its Lot_Scrap, an active scrap row or none, and the time of its status.
+  void addLot(const std::string& lot, const std::string& lotScrap, bool activeRow,
+              const std::string& statusTime) {
+    meshost::LotStore store(db);
+    store.addLot(lot, "Active");
+    store.setAttribute(lot, "Lot_Scrap", lotScrap);
+    if (activeRow)
+      db->ExecuteSql(
+          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
+          "'op9', 1)",
+          {lot}, 0);
+    db->ExecuteSql(
+        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
+        {lot, statusTime}, 0);
+  }
+
   std::vector<Cancellation> report(const ReportFilter& filter = {}) {
     return meshost::cancellationReport(meshost::LotStore(db), filter);
   }
@@ -241,17 +257,7 @@ TEST_F(CancellationReport, EachPressCarriesTheVerdictOfTheLotsChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string lot = "LOT-V" + std::to_string(++sequence);
-    meshost::LotStore store(db);
-    store.addLot(lot, "Active");
-    store.setAttribute(lot, "Lot_Scrap", c.lotScrap);
-    if (c.activeRow)
-      db->ExecuteSql(
-          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
-          "'op9', 1)",
-          {lot}, 0);
-    db->ExecuteSql(
-        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
-        {lot, c.statusTime}, 0);
+    addLot(lot, c.lotScrap, c.activeRow, c.statusTime);
     write({lot, "op01", "CS01", "2026-12-22 10:00:00", keyOf(sequence, 1, "++++++++++++++++WS01.1234+"),
            c.writes});
     const auto rows = report({{}, {}, {}, {}, lot});
@@ -294,17 +300,8 @@ TEST_F(CancellationReport, TheStateOfEveryPressIsTheVerdictOfItsLotsOwnChecks) {
   int sequence = 600;
   for (std::size_t i = 0; i < lots.size(); ++i) {
     const Lot& lot = lots[i];
-    const std::string id = "LOT-I" + std::to_string(i);
-    store.addLot(id, "Active");
-    store.setAttribute(id, "Lot_Scrap", lot.lotScrap);
-    if (lot.activeRow)
-      db->ExecuteSql(
-          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
-          "'op9', 1)",
-          {id}, 0);
-    db->ExecuteSql(
-        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
-        {id, lot.statusWritten ? "2026-12-23 00:00:00" : "2026-12-01 00:00:00"}, 0);
+    addLot("LOT-I" + std::to_string(i), lot.lotScrap, lot.activeRow,
+           lot.statusWritten ? "2026-12-23 00:00:00" : "2026-12-01 00:00:00");
   }
   // Press p of every lot, then press p + 1 of every lot: the lots' rows interleave in time.
   for (std::size_t p = 0; p < 3; ++p)

@@ -85,8 +85,8 @@ constexpr const char* LotScrapChangeOfW =
     "(SELECT MIN(a2.ID) FROM FW_ATTRIBUTE_HISTORY a2"
     " WHERE a2.HISTORY_ID = w.HISTORY_ID AND a2.NAME = 'Lot_Scrap' AND a2.NEW_VALUE = 'N')";
 
-// The columns of the report's statement: one row per cancelled scrap of a cancellation (one row
-// for a cancellation without any), the rows of one cancellation together, in the report's order.
+// The columns of the report's statement: one row per cancelled scrap of a cancellation (one row for
+// a WIP history record without any), the rows of one cancellation together, in the report's order.
 enum Column : std::size_t {
   Time,        // of the WIP history record (for the site's own: of its first scrap cancellation)
   Part,        // 0: a cancellation the WIP history records, 1: one only the site holds
@@ -125,13 +125,10 @@ std::string reportStatement(const ReportFilter& filter, host::Values& values) {
           // The reason row is the site's record of code and comment; the host's stands in for it.
           " CASE WHEN r.TXN_REASON_ID IS NULL THEN w.REASON_CODE ELSE r.REASONCODE END AS REASONCODE,"
           " CASE WHEN r.TXN_REASON_ID IS NULL THEN w.COMMENTS ELSE r.COMMENTS END AS COMMENTS,"
-          " a.ID AS CHANGE_ID, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE AS SCRAP_REASON, "
-          "s.SCRAPLOTID,"
-          " l.* FROM FW_WIP_HISTORY w"
-          " LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = ") +
-      FirstReasonRow +
-      "w.GROUPHISTKEY AND w.GROUPHISTKEY <> '') LEFT JOIN FW_ATTRIBUTE_HISTORY a ON a.ID = " +
-      LotScrapChangeOfW +
+          " a.ID AS CHANGE_ID, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE AS SCRAP_REASON,"
+          " s.SCRAPLOTID, l.* FROM FW_WIP_HISTORY w LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = ") +
+      FirstReasonRow + "w.GROUPHISTKEY AND w.GROUPHISTKEY <> '')" +
+      " LEFT JOIN FW_ATTRIBUTE_HISTORY a ON a.ID = " + LotScrapChangeOfW +
       " LEFT JOIN MES_SCRAP s ON w.GROUPHISTKEY <> '' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY"
       " AND s.DELETEFLAG = 'Y'"
       // CROSS JOIN keeps the history outside, read in the order of its index (rule, time).

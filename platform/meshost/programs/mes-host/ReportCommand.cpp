@@ -45,8 +45,7 @@ int printReport(const ReportOptions& options, int& argc, char** argv) {
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
   // Rows go out as they are read; standard output takes them in large blocks.
-  static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const std::unique_ptr<ReportWriter> writer = reportWriter(Formats.at(options.format), std::cout);
   try {
     readCancellations(LotStore(database), filterOf(options), [&](const Cancellation& c) {
