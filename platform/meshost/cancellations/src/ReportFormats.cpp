@@ -189,8 +189,10 @@ class TableWriter final : public ReportWriter {
   }
 
   [[noreturn]] void spoolFailed(const std::string& what) {
-    com::raise(com::failures::FileAccessError,
-               "The temporary file of the report's table could not be " + what + ": " + std::strerror(errno));
+    const int error = errno;
+    com::raise(com::failures::FileAccessError, "The temporary file of the report's table could not be " +
+                                                   what +
+                                                   (error ? std::string(": ") + std::strerror(error) : ""));
   }
 
   // One line; widths are the cells' display widths (of the headings when none are given).
