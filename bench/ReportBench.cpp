@@ -1,7 +1,7 @@
 // The cancellation report on a site with a million WIP history rows: a year of transactions on
 // 99,991 lots (ten each), one in a hundred a scrap cancellation with its reason row, Lot_Scrap change
 // and cancelled scrap, beside the reason rows, attribute changes and scraps of other transactions.
-// The rows reported also cost the site's checks of their lots (four reads per batch of lots). On
+// The rows reported also cost the site's checks of their lots (read in the same statement). On
 // SQLite; on PostgreSQL when MES_TEST_POSTGRESQL names a server (scripts/pg-server run ...).
 //
 // Floor, timed in the same run: one pass over the WIP history that no index can serve (what any

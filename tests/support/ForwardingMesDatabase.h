@@ -20,6 +20,9 @@ class ForwardingMesDatabase : public com::ComObject<host::MesDatabase> {
   com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values) override {
     return m_real->OpenRecordset(query, values);
   }
+  void ReadRows(const std::string& query, const host::Values& values, const host::RowReader& onRow) override {
+    m_real->ReadRows(query, values, onRow);
+  }
   com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,
                                          const std::string& condition, const host::Values& values,
                                          const std::string& order) override {

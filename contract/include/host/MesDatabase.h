@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <utility>
@@ -16,6 +17,8 @@ namespace host {
 using Values = std::vector<ado::Variant>;
 // Column name and value of one assignment of an update.
 using Assignments = std::vector<std::pair<std::string, ado::Variant>>;
+// Takes one row of a query read forward only: its values by position, valid during the call only.
+using RowReader = std::function<void(const ado::Recordset::Row&)>;
 
 struct MesDatabase : com::IUnknown {
   static constexpr com::Guid iid = com::Guid::of("{0BD9E2F0-13AB-518A-8469-9ADF1A6EBBB9}");
@@ -28,6 +31,11 @@ struct MesDatabase : com::IUnknown {
   virtual bool Connect(std::string& message, bool showErrors) = 0;
   // Runs a query with its ? placeholders bound to values; the recordset stands on its first row.
   virtual com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const Values& values = {}) = 0;
+  // Runs a query like OpenRecordset but hands its rows to onRow one at a time, in the engine's
+  // order, as they are read: none is kept, so a result of any size takes the memory of one row.
+  // onRow must not use this object; a failure it raises ends the query and passes on. Database
+  // failures raise as OpenRecordset's, also part way through (after the rows read before).
+  virtual void ReadRows(const std::string& query, const Values& values, const RowReader& onRow) = 0;
   // Select fields from table where condition (with ? placeholders bound to values), ordered by the
   // order clause ("Order By ..." or ""); nothing when no recordset could be made.
   virtual com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,

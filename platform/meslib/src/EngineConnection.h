@@ -20,6 +20,10 @@ class EngineConnection {
   // back whole; any other statement gives an empty recordset.
   virtual com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                        const char* operation) = 0;
+  // Runs a query like run, handing its rows to onRow one at a time as the engine gives them and
+  // keeping none (MesDatabase::ReadRows). A failure raised by onRow ends the query and passes on.
+  virtual void read(const std::string& statement, const host::Values& values, const char* operation,
+                    const host::RowReader& onRow) = 0;
   // The rows the last statement run inserted, updated or deleted (0 for a query).
   virtual std::int64_t lastChanges() const = 0;
   // One statement that advances the sequence named by its one bound value in MES_SEQUENCE and

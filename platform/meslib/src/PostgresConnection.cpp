@@ -196,6 +196,7 @@ struct PostgresConnection::Outcome {
   Result rows{nullptr, &PQclear};
   std::size_t failedAt = 0;                  // Failed: the index of the command that failed
   std::optional<bool> probe = std::nullopt;  // the one value of the probe command, when it ran
+  bool rowsHanded = false;                   // rows of the caller's query went to its reader
 };
 
 // One connection to the server, lent to one database object at a time.
@@ -479,7 +480,7 @@ void PostgresConnection::lease(const char* operation) {
 
 PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::string>& commands,
                                                          std::size_t main, const host::Values& values,
-                                                         std::size_t probe) {
+                                                         std::size_t probe, const host::RowReader* onRow) {
   Outcome out;
   PGconn* const conn = m_link ? m_link->conn : nullptr;
   std::vector<std::string> texts(values.size());
@@ -512,7 +513,8 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
   if (!PQpipelineSync(conn)) return lost();
 
   const bool bounded = m_statementTimeout.count() > 0;
-  const auto deadline = std::chrono::steady_clock::now() + m_statementTimeout + kAnswerMargin;
+  // A query read row by row may take long as a whole: its bound is on the wait for the next row.
+  auto deadline = std::chrono::steady_clock::now() + m_statementTimeout + kAnswerMargin;
   // Waits until the socket is ready for events; false when the deadline passed first.
   auto wait = [&](short events) {
     for (;;) {
@@ -542,7 +544,15 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
   }
   std::size_t index = 0;
   bool failed = false;
+  ado::Recordset::Row row;  // of a query read row by row
+  bool singleRowAsked = false;
   for (;;) {
+    // A reader takes the query's rows one result at a time, as the server sends them: the mode is
+    // set when the query is the one whose results come next, before any of them is read.
+    if (onRow && index == main && !singleRowAsked) {
+      PQsetSingleRowMode(conn);  // if refused, the rows come in one result, handed over alike
+      singleRowAsked = true;
+    }
     while (PQisBusy(conn)) {
       if (!wait(POLLIN)) {
         out.kind = Outcome::Kind::NoAnswer;
@@ -569,6 +579,23 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
         if (out.message.empty()) out.message = "unknown database error";
       }
       if (PQstatus(conn) != CONNECTION_OK || endsConnection(result.get())) return lost();
+    } else if (index == main && onRow && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
+      const int columns = PQnfields(result.get());
+      for (int r = 0; r < PQntuples(result.get()); ++r) {
+        row.clear();
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(columnValue(result.get(), r, c));
+        out.rowsHanded = true;
+        try {
+          (*onRow)(row);
+        } catch (...) {
+          // The rest of the result is still on its way: the connection is of no further use.
+          giveUp("the reader of a query's rows failed");
+          throw;
+        }
+      }
+      if (status == PGRES_TUPLES_OK) out.rows = std::move(result);
+      deadline = std::chrono::steady_clock::now() + m_statementTimeout + kAnswerMargin;
     } else if (index == main && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)) {
       out.rows = std::move(result);
     } else if (index == probe && status == PGRES_TUPLES_OK && PQntuples(result.get()) == 1) {
@@ -601,6 +628,32 @@ void PostgresConnection::raiseLost(const std::string& why, const char* operation
 
 com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, const host::Values& values,
                                                  const char* operation) {
+  const Outcome outcome = perform(statement, values, operation, nullptr);
+  std::vector<std::string> names;
+  std::vector<ado::Recordset::Row> rows;
+  if (const PGresult* result = outcome.rows.get(); result && PQresultStatus(result) == PGRES_TUPLES_OK) {
+    const int columns = PQnfields(result);
+    const int count = PQntuples(result);
+    for (int c = 0; c < columns; ++c) names.emplace_back(PQfname(result, c));
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
+      ado::Recordset::Row row;
+      row.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) row.push_back(columnValue(result, r, c));
+      rows.push_back(std::move(row));
+    }
+  }
+  return ado::Recordset::create(std::move(names), std::move(rows));
+}
+
+void PostgresConnection::read(const std::string& statement, const host::Values& values, const char* operation,
+                              const host::RowReader& onRow) {
+  perform(statement, values, operation, &onRow);
+}
+
+PostgresConnection::Outcome PostgresConnection::perform(const std::string& statement,
+                                                        const host::Values& values, const char* operation,
+                                                        const host::RowReader* onRow) {
   requireOpen(operation, Report::Logged);
   if (m_transaction == Transaction::Lost)
     raiseLost("the transaction was rolled back by the server when its connection ended", operation,
@@ -637,7 +690,7 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
     }
     const std::size_t main = commands.size();
     commands.push_back(converted);
-    Outcome outcome = exchange(commands, main, values, probe);
+    Outcome outcome = exchange(commands, main, values, probe, onRow);
     const bool ran = outcome.kind == Outcome::Kind::Done ||
                      (outcome.kind == Outcome::Kind::Failed && outcome.failedAt == main);
     if (savepoint && ran) m_savepoints = std::min(m_savepoints + 1, kSavepointsKept);
@@ -647,25 +700,10 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
         // Only the clock's reading leaves the transaction as it was.
         if (inside) m_changed = statement != serverTimeQuery();
         faults::afterStatement(m_connectionName, statement, inside);
-        std::vector<std::string> names;
-        std::vector<ado::Recordset::Row> rows;
         m_changes = 0;
         if (const PGresult* result = outcome.rows.get(); result && PQresultStatus(result) == PGRES_COMMAND_OK)
           m_changes = com::text::parseWhole(PQcmdTuples(const_cast<PGresult*>(result))).value_or(0);
-        if (const PGresult* result = outcome.rows.get();
-            result && PQresultStatus(result) == PGRES_TUPLES_OK) {
-          const int columns = PQnfields(result);
-          const int count = PQntuples(result);
-          for (int c = 0; c < columns; ++c) names.emplace_back(PQfname(result, c));
-          rows.reserve(static_cast<std::size_t>(count));
-          for (int r = 0; r < count; ++r) {
-            ado::Recordset::Row row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) row.push_back(columnValue(result, r, c));
-            rows.push_back(std::move(row));
-          }
-        }
-        return ado::Recordset::create(std::move(names), std::move(rows));
+        return outcome;
       }
       case Outcome::Kind::Failed:
         if (inside) {
@@ -684,7 +722,7 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
             giveUp(back.kind == Outcome::Kind::NoAnswer ? std::string(kNoAnswer) : back.message);
             m_transaction = Transaction::Lost;
           }
-        } else if (isConflict(outcome.sqlState) && attempt < kConflictAttempts) {
+        } else if (isConflict(outcome.sqlState) && attempt < kConflictAttempts && !outcome.rowsHanded) {
           // Outside a transaction the statement is all there is to repeat.
           diagnostic(std::string(operation) + ": run again after a conflict with another connection (" +
                      outcome.message + " (SQLSTATE " + outcome.sqlState + ")); statement: " + statement);

@@ -69,6 +69,10 @@ class PostgresConnection final : public EngineConnection {
 
   com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                const char* operation) override;
+  // In the server's single-row mode: each row is handed over as it arrives, and the statement
+  // timeout bounds the wait for the next row rather than the whole query.
+  void read(const std::string& statement, const host::Values& values, const char* operation,
+            const host::RowReader& onRow) override;
   // The site's function (schema version 4), which advances the row with the rights of the site's
   // owner: a workstation's role may call it but not update MES_SEQUENCE, so no counter goes back.
   std::string nextValueStatement() const override { return "SELECT MES_NEXT_VALUE(?)"; }
@@ -97,8 +101,14 @@ class PostgresConnection final : public EngineConnection {
   // Sends the commands in one pipeline and reads their results; the one at index main is the
   // caller's statement (values bound), the others have none.
   // The value of the command at index probe, a query of one boolean, comes back in the outcome.
+  // With onRow, the main command's rows go to it one at a time (single-row mode), none kept.
   Outcome exchange(const std::vector<std::string>& commands, std::size_t main, const host::Values& values,
-                   std::size_t probe = std::string::npos);
+                   std::size_t probe = std::string::npos, const host::RowReader* onRow = nullptr);
+  // Runs the caller's statement (run, read): leases a connection outside a transaction, goes back
+  // to a savepoint when it fails inside one, runs it again after a conflict (unless rows were
+  // handed over), raises on failure. The outcome is Done.
+  Outcome perform(const std::string& statement, const host::Values& values, const char* operation,
+                  const host::RowReader* onRow);
   // Takes a connection for a statement or a transaction: the one it holds, else an idle one of
   // the setting's, else a new one. A connection that the server closed is replaced (saying so in
   // the log). Raises when no connection can be had.

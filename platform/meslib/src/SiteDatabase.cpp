@@ -97,6 +97,11 @@ com::Ref<ado::Recordset> SiteDatabase::OpenRecordset(const std::string& statemen
   return connection("OpenRecordset").run(statement, values, "OpenRecordset");
 }
 
+void SiteDatabase::ReadRows(const std::string& statement, const host::Values& values,
+                            const host::RowReader& onRow) {
+  connection("ReadRows").read(statement, values, "ReadRows", onRow);
+}
+
 com::Ref<ado::Recordset> SiteDatabase::nextValue(const std::string& sequence) {
   constexpr const char* operation = "OpenRecordset";
   EngineConnection& db = connection(operation);

@@ -31,6 +31,7 @@ class SiteDatabase final : public com::ComObject<host::MesDatabase> {
   void SetLogFileName(const std::string& path) override;
   bool Connect(std::string& message, bool showErrors) override;
   com::Ref<ado::Recordset> OpenRecordset(const std::string& query, const host::Values& values = {}) override;
+  void ReadRows(const std::string& query, const host::Values& values, const host::RowReader& onRow) override;
   com::Ref<ado::Recordset> SelectRecords(const std::string& table, const std::string& fields,
                                          const std::string& condition, const host::Values& values,
                                          const std::string& order) override;

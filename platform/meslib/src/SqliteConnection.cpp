@@ -176,6 +176,38 @@ com::Ref<ado::Recordset> SqliteConnection::run(const std::string& statement, con
   return ado::Recordset::create(std::move(names), std::move(rows));
 }
 
+void SqliteConnection::read(const std::string& statement, const host::Values& values, const char* operation,
+                            const host::RowReader& onRow) {
+  requireOpen(operation, Report::Logged);
+  QSqlQuery& q = execute(statement, values, operation);
+  m_changes = 0;
+  if (!q.isSelect()) {
+    q.finish();
+    return;
+  }
+  QSqlError error;
+  try {
+    if (!m_dialect.readRows(q, onRow, error)) {
+      const int columns = q.record().count();
+      ado::Recordset::Row row;
+      while (q.next()) {
+        row.clear();
+        for (int i = 0; i < columns; ++i) row.push_back(fromQt(q.value(i)));
+        onRow(row);
+      }
+      error = q.lastError();
+    }
+  } catch (...) {
+    q.finish();  // a reader's failure: the rest of the result is let go
+    throw;
+  }
+  if (error.isValid()) {
+    m_prepared.erase(statement);
+    raiseDatabaseError(error, statement, operation);
+  }
+  q.finish();
+}
+
 void SqliteConnection::begin() {
   run(m_dialect.beginStatement(), {}, "BeginTrans");
   m_inTransaction = true;

@@ -34,6 +34,8 @@ class SqliteConnection final : public EngineConnection {
 
   com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                const char* operation) override;
+  void read(const std::string& statement, const host::Values& values, const char* operation,
+            const host::RowReader& onRow) override;
   std::string nextValueStatement() const override { return m_dialect.nextValueStatement(); }
   std::string serverTimeQuery() const override { return m_dialect.serverTimeQuery(); }
   void begin() override;

@@ -43,8 +43,10 @@ QString uriPath(const std::string& path) {
 
 // One value of the statement's current row, of the kind Qt's driver gives for the engine's type:
 // integers as 64-bit, reals as doubles, blobs as their bytes, text as UTF-8.
-// The column's value of the current row, added to the rows.
-void addColumnValue(sqlite3_stmt* statement, int column, ado::Recordset::Rows& rows) {
+// The column's value of the current row, added to the rows (a record set's Rows, or one row of
+// Variants).
+template <class Rows>
+void addColumnValue(sqlite3_stmt* statement, int column, Rows& rows) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
       rows.addNull();
@@ -77,6 +79,46 @@ void addColumnValue(sqlite3_stmt* statement, int column, ado::Recordset::Rows& r
       rows.addText(toolkit::utf8(wide ? QString(wide, wideBytes / int(sizeof(QChar))) : QString()));
       return;
     }
+  }
+}
+
+// One row as Variants, filled the way a record set's Rows are.
+struct VariantRow {
+  ado::Recordset::Row& row;
+  void addNull() { row.emplace_back(ado::Variant::null()); }
+  void addInteger(std::int64_t value) { row.emplace_back(value); }
+  void addDouble(double value) { row.emplace_back(value); }
+  void addText(std::string_view text) { row.emplace_back(text); }
+};
+
+// Steps q's statement, as readRows says, calling takeRow(statement) at each row.
+template <class TakeRow>
+bool stepRows(QSqlQuery& q, QSqlError& error, TakeRow takeRow) {
+  // Qt's driver steps to the first row when it runs a select and keeps the statement there; when
+  // it found no row it has reset the statement, which then has no data. Anything else is left to it.
+  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+  if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3_stmt*") != 0) return false;
+  sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+  if (!statement || q.at() != QSql::BeforeFirstRow ||
+      q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble || sqlite3_data_count(statement) == 0)
+    return false;
+  for (;;) {
+    takeRow(statement);
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW) continue;
+    if (step == SQLITE_DONE) {
+      sqlite3_reset(statement);  // lets go of the read at once, as the driver does
+      return true;
+    }
+    // The failure as the driver reports it: a generic error's specific code comes from the reset.
+    sqlite3* connection = sqlite3_db_handle(statement);
+    int code = step;
+    if (step == SQLITE_ERROR || step == SQLITE_CONSTRAINT) code = sqlite3_reset(statement);
+    error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                      QString(static_cast<const QChar*>(sqlite3_errmsg16(connection))),
+                      QSqlError::ConnectionError, QString::number(code));
+    sqlite3_reset(statement);
+    return true;
   }
 }
 
@@ -157,33 +199,22 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
 }
 
 bool SqliteDialect::readRows(QSqlQuery& q, ado::Recordset::Rows& rows, QSqlError& error) const {
-  // Qt's driver steps to the first row when it runs a select and keeps the statement there; when
-  // it found no row it has reset the statement, which then has no data. Anything else is left to it.
-  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-  if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3_stmt*") != 0) return false;
-  sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
-  if (!statement || q.at() != QSql::BeforeFirstRow ||
-      q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble || sqlite3_data_count(statement) == 0)
-    return false;
-  const int columns = sqlite3_column_count(statement);
-  for (;;) {
+  return stepRows(q, error, [&](sqlite3_stmt* statement) {
+    const int columns = sqlite3_column_count(statement);
     for (int i = 0; i < columns; ++i) addColumnValue(statement, i, rows);
-    const int step = sqlite3_step(statement);
-    if (step == SQLITE_ROW) continue;
-    if (step == SQLITE_DONE) {
-      sqlite3_reset(statement);  // lets go of the read at once, as the driver does
-      return true;
-    }
-    // The failure as the driver reports it: a generic error's specific code comes from the reset.
-    sqlite3* connection = sqlite3_db_handle(statement);
-    int code = step;
-    if (step == SQLITE_ERROR || step == SQLITE_CONSTRAINT) code = sqlite3_reset(statement);
-    error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
-                      QString(static_cast<const QChar*>(sqlite3_errmsg16(connection))),
-                      QSqlError::ConnectionError, QString::number(code));
-    sqlite3_reset(statement);
-    return true;
-  }
+  });
+}
+
+bool SqliteDialect::readRows(QSqlQuery& q, const RowSink& take, QSqlError& error) const {
+  ado::Recordset::Row row;
+  return stepRows(q, error, [&](sqlite3_stmt* statement) {
+    const int columns = sqlite3_column_count(statement);
+    row.clear();
+    row.reserve(static_cast<std::size_t>(columns));
+    VariantRow values{row};
+    for (int i = 0; i < columns; ++i) addColumnValue(statement, i, values);
+    take(row);
+  });
 }
 
 std::int32_t SqliteDialect::errorNumber(const QSqlError& error) const {

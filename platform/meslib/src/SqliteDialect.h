@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ class SqliteDialect {
   // q. True when it read; error is then set if a step failed part way, and the caller hands back
   // none of the rows.
   bool readRows(QSqlQuery& q, ado::Recordset::Rows& rows, QSqlError& error) const;
+  // Takes each row read by the readRows below, valid during the call only.
+  using RowSink = std::function<void(const ado::Recordset::Row&)>;
+  // The same, handing each row to take as it is read, none kept: error is then set if a step
+  // failed part way (the rows before it were handed over). A failure raised by take leaves q
+  // where it stood; the caller finishes q.
+  bool readRows(QSqlQuery& q, const RowSink& take, QSqlError& error) const;
 };
 
 }  // namespace meslib

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "ConnectedDatabase.h"
+#include "cancellations/CancellationCheck.h"
+#include "cancellations/CancellationCompleteness.h"
 #include "cancellations/CancellationReport.h"
 #include "sitestore/LotStore.h"
 
@@ -75,6 +78,22 @@ class CancellationReport : public test_support::ConnectedDatabase {
           "GROUPHISTKEY_CANCEL, CANCELDATE, CANCELUSER) VALUES (?, '2026-12-01 08:00:00', 'op09', 5, 'SC01', "
           "'Y', ?, ?, ?)",
           {s.lot, s.key, s.time, s.user}, 0);
+  }
+
+  // A lot in the host with its Lot_Scrap, an active scrap row or none, and the time of its status.
+  void addLot(const std::string& lot, const std::string& lotScrap, bool activeRow,
+              const std::string& statusTime) {
+    meshost::LotStore store(db);
+    store.addLot(lot, "Active");
+    store.setAttribute(lot, "Lot_Scrap", lotScrap);
+    if (activeRow)
+      db->ExecuteSql(
+          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
+          "'op9', 1)",
+          {lot}, 0);
+    db->ExecuteSql(
+        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
+        {lot, statusTime}, 0);
   }
 
   std::vector<Cancellation> report(const ReportFilter& filter = {}) {
@@ -238,17 +257,7 @@ TEST_F(CancellationReport, EachPressCarriesTheVerdictOfTheLotsChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string lot = "LOT-V" + std::to_string(++sequence);
-    meshost::LotStore store(db);
-    store.addLot(lot, "Active");
-    store.setAttribute(lot, "Lot_Scrap", c.lotScrap);
-    if (c.activeRow)
-      db->ExecuteSql(
-          "INSERT INTO MES_SCRAP (SCRAPLOTID, SCRAPDATE, SCRAPUSER, SCRAPQTY) VALUES (?, '2026-12-01', "
-          "'op9', 1)",
-          {lot}, 0);
-    db->ExecuteSql(
-        "INSERT INTO MES_LOT_INFO (LotId, OVLotStatus, ModifyDate, ModifyUser) VALUES (?, 'W', ?, 'op01')",
-        {lot, c.statusTime}, 0);
+    addLot(lot, c.lotScrap, c.activeRow, c.statusTime);
     write({lot, "op01", "CS01", "2026-12-22 10:00:00", keyOf(sequence, 1, "++++++++++++++++WS01.1234+"),
            c.writes});
     const auto rows = report({{}, {}, {}, {}, lot});
@@ -256,6 +265,80 @@ TEST_F(CancellationReport, EachPressCarriesTheVerdictOfTheLotsChecks) {
     EXPECT_EQ(rows[0].consistent, c.consistent);
     EXPECT_EQ(rows[0].state, c.state);
   }
+}
+
+// The report reads each lot's checks beside its presses and narrows the lot's presses to those its
+// verdict turns on: the state of every press must still be the verdict of the lot's own checks,
+// with several presses per lot, lots interleaved in time, and filters that leave some of a lot's
+// presses out of the report (the verdict still counts them).
+TEST_F(CancellationReport, TheStateOfEveryPressIsTheVerdictOfItsLotsOwnChecks) {
+  const Writes full{}, failed{true, true, false, false}, changedOnly{true, true, true, false},
+      historyOnly{true, false, false, false}, rowsOnly{true, true, false, true};
+  struct Lot {
+    const char* name;
+    std::vector<Writes> presses;  // oldest first
+    std::string lotScrap;
+    bool activeRow;
+    bool statusWritten;
+  };
+  // clang-format off
+  const std::vector<Lot> lots = {
+      {"cancelled twice",                        {full, full},                  "N", false, true},
+      {"failed, then cancelled",                 {failed, full},                "N", false, true},
+      {"cancelled, then a failed press",         {full, failed},                "N", false, true},
+      {"cancelled, scrapped again since",        {full, failed},                "Y", true,  true},
+      {"half-done under the latest change",      {full, changedOnly},           "N", true,  false},
+      {"rows of one press, change of a later",   {full, changedOnly, failed},   "N", false, true},
+      {"rows cancelled again by a later press",  {full, rowsOnly},              "N", false, true},
+      {"status not written",                     {failed, full},                "N", false, false},
+      {"no press to complete under",             {historyOnly, historyOnly},    "N", true,  true},
+      {"rows active, no change on record",       {failed, failed},              "N", true,  true},
+      {"only failed presses",                    {failed, failed, failed},      "Y", true,  true},
+  };
+  // clang-format on
+  meshost::LotStore store(db);
+  int sequence = 600;
+  for (std::size_t i = 0; i < lots.size(); ++i) {
+    const Lot& lot = lots[i];
+    addLot("LOT-I" + std::to_string(i), lot.lotScrap, lot.activeRow,
+           lot.statusWritten ? "2026-12-23 00:00:00" : "2026-12-01 00:00:00");
+  }
+  // Press p of every lot, then press p + 1 of every lot: the lots' rows interleave in time.
+  for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t i = 0; i < lots.size(); ++i) {
+      if (p >= lots[i].presses.size()) continue;
+      std::ostringstream time;
+      time << "2026-12-22 1" << p << ":00:" << std::setw(2) << std::setfill('0') << i;
+      write({"LOT-I" + std::to_string(i), p % 2 ? "op02" : "op01", "CS01", time.str(),
+             keyOf(++sequence, 1, "++++++++++++++++WS01.1234+"), lots[i].presses[p]});
+    }
+
+  const std::vector<std::pair<const char*, ReportFilter>> filters = {
+      {"none", {}},
+      {"from the second presses on", {.from = meshost::lowerTimeBound("2026-12-22 11:00")}},
+      {"the first presses only", {.until = meshost::upperTimeBound("2026-12-22 10:59")}},
+      {"one user", {.user = "op02"}},
+      {"one lot", {.lotId = "LOT-I5"}},
+  };
+  std::set<std::string> states;
+  for (const auto& [name, filter] : filters) {
+    SCOPED_TRACE(name);
+    const auto rows = report(filter);
+    ASSERT_FALSE(rows.empty());
+    for (const Cancellation& row : rows) {
+      SCOPED_TRACE(row.lotId + " " + row.time);
+      const meshost::PressVerdict verdict =
+          meshost::verdictOf(meshost::checkLotCancellation(store, row.lotId), row);
+      EXPECT_EQ(row.state, verdict.state);
+      EXPECT_EQ(row.consistent, verdict.consistent);
+      states.insert(row.state);
+    }
+  }
+  // Every verdict a press can get is among them.
+  EXPECT_EQ(states,
+            (std::set<std::string>{"cancelled", "earlier cancellation", "failed press",
+                                   "half-done: 1 scrap row still active", "half-done: lot status not written",
+                                   "inconsistent: Lot_Scrap N with 1 scrap row active"}));
 }
 
 TEST(CancellationReportParts, WorkstationIsTheKeysClientField) {

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "RaisedFailure.h"
+#include "ScopedEnv.h"
 #include "cancellations/ReportFormats.h"
+#include "com/Failure.h"
 
 namespace {
 
@@ -140,6 +143,54 @@ TEST(ReportFormats, TableColumnsLineUpByDisplayWidth) {
   EXPECT_NE(lines[2].find("missing MES_TXN_REASON, MES_SCRAP"), std::string::npos);
   EXPECT_EQ(columnOf(lines[1], "cancelled"), columnOf(lines[0], "State"));
   EXPECT_EQ(columnOf(lines[2], "!! half-done: 1 scrap row still active"), columnOf(lines[0], "State"));
+}
+
+// The array is written an object at a time; the text is the one a JSON library writes for the
+// whole array at once (indent 2, texts that are not UTF-8 shown with U+FFFD).
+TEST(ReportFormats, JsonWrittenRowByRowIsTheWholeArraysText) {
+  std::vector<Cancellation> rows = sampleRows();
+  rows.push_back(rows[0]);
+  rows.back().comment = "bytes \xFF\xFE of another code";
+  nlohmann::ordered_json whole = nlohmann::ordered_json::parse(meshost::reportJson(sampleRows()));
+  whole.push_back(whole[0]);
+  whole.back()["comment"] = "bytes \xEF\xBF\xBD\xEF\xBF\xBD of another code";
+  EXPECT_EQ(meshost::reportJson(rows), whole.dump(2) + "\n");
+}
+
+// Rows reach the output as they are added; only the table waits for its last row, since its
+// columns are as wide as their widest cell whichever row holds it.
+TEST(ReportFormats, RowsGoOutAsTheyComeAndTheTableAtTheEnd) {
+  std::vector<Cancellation> rows = sampleRows();
+  rows.push_back(rows[0]);
+  rows.back().lotId = "LOT-WITH-A-LONGER-NAME-THAN-THE-OTHERS";
+  for (const auto format : {meshost::ReportFormat::Csv, meshost::ReportFormat::Json}) {
+    std::ostringstream out;
+    const auto writer = meshost::reportWriter(format, out);
+    writer->add(rows[0]);
+    EXPECT_NE(out.str().find("LOT-A001"), std::string::npos);
+    writer->add(rows[1]);
+    EXPECT_NE(out.str().find("LOT-D001"), std::string::npos);
+  }
+  std::ostringstream out;
+  const auto writer = meshost::reportWriter(meshost::ReportFormat::Table, out);
+  for (const Cancellation& c : rows) writer->add(c);
+  EXPECT_EQ(out.str(), "");
+  writer->finish();
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4], "3 cancellations, 1 incomplete, 1 inconsistent");
+  const std::size_t user = lines[0].find("User");
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(lines[i].find(i == 2 ? "王小明" : "op01"), user) << lines[i];
+}
+
+TEST(ReportFormats, ATableWithoutRoomForItsCellsIsAFailure) {
+  test_support::ScopedEnv tmp("TMPDIR", "/nonexistent/folder");
+  const auto failure = test_support::failureOf([] { meshost::reportTable(sampleRows()); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), com::failures::FileAccessError);
+  EXPECT_NE(failure->description().find("/nonexistent/folder"), std::string::npos) << failure->description();
 }
 
 TEST(ReportFormats, DisplayWidthCountsWideCharactersTwice) {

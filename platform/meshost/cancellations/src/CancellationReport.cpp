@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "ado/Recordset.h"
 #include "cancellations/CancellationCheck.h"
@@ -17,16 +17,6 @@ namespace meshost {
 namespace {
 
 constexpr const char* TimeFormat = "yyyy-MM-dd HH:mm:ss";
-
-std::string text(const ado::Recordset& rs, const char* field) {
-  return rs.Field(field).toTextOrEmpty();
-}
-
-std::optional<std::int64_t> number(const ado::Recordset& rs, const char* field) {
-  const ado::Variant& v = rs.Field(field);
-  if (v.isNull() || v.isEmpty()) return std::nullopt;
-  return v.toInteger();
-}
 
 // A date with an optional time, and to which unit it was given. The times are the site's local
 // texts: the arithmetic is done on the calendar alone (UTC), so that no daylight-saving gap or
@@ -53,26 +43,40 @@ std::string timeText(const QDateTime& t) {
   return t.toString(QString::fromLatin1(TimeFormat)).toStdString();
 }
 
-// The anchor's conditions on the WIP history (alias w), their values appended to values.
-std::string wipConditions(const ReportFilter& filter, host::Values& values) {
-  std::string where = "w.RULE_NAME = ?";
+// The conditions on the WIP history (as alias) that every limit of the filter but the reason sets,
+// their values appended to values.
+std::string wipConditions(const ReportFilter& filter, host::Values& values, const std::string& alias) {
+  std::string where = alias + ".RULE_NAME = ?";
   values.emplace_back(cancelscrap::RuleName);
-  if (filter.from) {
-    where += " AND w.TXN_TIME >= ?";
-    values.emplace_back(*filter.from);
-  }
-  if (filter.until) {
-    where += " AND w.TXN_TIME < ?";
-    values.emplace_back(*filter.until);
-  }
-  if (filter.user) {
-    where += " AND w.USER_NAME = ?";
-    values.emplace_back(*filter.user);
-  }
-  if (filter.lotId) {
-    where += " AND w.LOTID = ?";
-    values.emplace_back(*filter.lotId);
-  }
+  const std::pair<const std::optional<std::string>&, const char*> limits[] = {{filter.from, ".TXN_TIME >= ?"},
+                                                                              {filter.until, ".TXN_TIME < ?"},
+                                                                              {filter.user, ".USER_NAME = ?"},
+                                                                              {filter.lotId, ".LOTID = ?"}};
+  for (const auto& [limit, condition] : limits)
+    if (limit) {
+      where += " AND " + alias + condition;
+      values.emplace_back(*limit);
+    }
+  return where;
+}
+
+// The same on the cancelled scrap rows (alias s) of a cancellation that only the site holds.
+std::string scrapConditions(const ReportFilter& filter, host::Values& values) {
+  std::string where =
+      "s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL <> ''"
+      " AND NOT EXISTS (SELECT 1 FROM FW_WIP_HISTORY w WHERE w.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL"
+      " AND w.RULE_NAME = ?)";
+  values.emplace_back(cancelscrap::RuleName);
+  const std::pair<const std::optional<std::string>&, const char*> limits[] = {
+      {filter.from, " AND s.CANCELDATE >= ?"},
+      {filter.until, " AND s.CANCELDATE < ?"},
+      {filter.user, " AND s.CANCELUSER = ?"},
+      {filter.lotId, " AND s.SCRAPLOTID = ?"}};
+  for (const auto& [limit, condition] : limits)
+    if (limit) {
+      where += condition;
+      values.emplace_back(*limit);
+    }
   return where;
 }
 
@@ -80,6 +84,76 @@ std::string wipConditions(const ReportFilter& filter, host::Values& values) {
 constexpr const char* LotScrapChangeOfW =
     "(SELECT MIN(a2.ID) FROM FW_ATTRIBUTE_HISTORY a2"
     " WHERE a2.HISTORY_ID = w.HISTORY_ID AND a2.NAME = 'Lot_Scrap' AND a2.NEW_VALUE = 'N')";
+
+// The columns of the report's statement: one row per cancelled scrap of a cancellation (one row for
+// a WIP history record without any), the rows of one cancellation together, in the report's order.
+enum Column : std::size_t {
+  Time,        // of the WIP history record (for the site's own: of its first scrap cancellation)
+  Part,        // 0: a cancellation the WIP history records, 1: one only the site holds
+  Id,          // the WIP history record (for the site's own: its first scrap)
+  ScrapOrder,  // for the site's own: the scrap's cancellation time
+  ScrapId,     // of the cancelled scrap; NULL for none
+  LotId,
+  UserName,
+  Key,
+  ReasonRowId,  // the key's first MES_TXN_REASON row; NULL for none
+  ReasonCode,   // the reason row's (the WIP history's without one)
+  Comment,
+  ChangeId,  // the Lot_Scrap change tied to the WIP history record; NULL for none
+  ScrapDate,
+  ScrapUser,
+  ScrapQuantity,
+  ScrapReason,
+  ScrapLot,
+  LotChecks,  // the checks of the lot (LotChecksColumns), for a cancellation the WIP history records
+};
+
+constexpr const char* FirstReasonRow =
+    "(SELECT MIN(r2.TXN_REASON_ID) FROM MES_TXN_REASON r2 WHERE r2.GROUPHISTKEY = ";
+
+// The statement, its values appended to values. The two parts are in time order each; the site's
+// own cancellations join the others where their time falls, after those of the same time. A
+// cancellation only the site holds takes its place, lot and user from its first scrap cancellation.
+std::string reportStatement(const ReportFilter& filter, host::Values& values) {
+  values.emplace_back(cancelscrap::RuleName);  // lotChecksTable's own, then those of the lots
+  const std::string lotIds =
+      "SELECT q.LOTID FROM FW_WIP_HISTORY q WHERE " + wipConditions(filter, values, "q");
+  std::string host =
+      std::string(
+          "SELECT w.TXN_TIME AS SORT_TIME, 0 AS PART, w.HISTORY_ID AS SORT_ID, NULL AS SCRAP_ORDER,"
+          " s.SCRAP_ID, w.LOTID, w.USER_NAME, w.GROUPHISTKEY, r.TXN_REASON_ID,"
+          // The reason row is the site's record of code and comment; the host's stands in for it.
+          " CASE WHEN r.TXN_REASON_ID IS NULL THEN w.REASON_CODE ELSE r.REASONCODE END AS REASONCODE,"
+          " CASE WHEN r.TXN_REASON_ID IS NULL THEN w.COMMENTS ELSE r.COMMENTS END AS COMMENTS,"
+          " a.ID AS CHANGE_ID, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE AS SCRAP_REASON,"
+          " s.SCRAPLOTID, l.* FROM FW_WIP_HISTORY w LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = ") +
+      FirstReasonRow + "w.GROUPHISTKEY AND w.GROUPHISTKEY <> '')" +
+      " LEFT JOIN FW_ATTRIBUTE_HISTORY a ON a.ID = " + LotScrapChangeOfW +
+      " LEFT JOIN MES_SCRAP s ON w.GROUPHISTKEY <> '' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY"
+      " AND s.DELETEFLAG = 'Y'"
+      // CROSS JOIN keeps the history outside, read in the order of its index (rule, time).
+      " CROSS JOIN " +
+      lotChecksTable(lotIds) + " l WHERE " + wipConditions(filter, values, "w") + " AND l.LC_LOT = w.LOTID";
+  if (filter.reasonCode) {
+    host += " AND COALESCE(r.REASONCODE, w.REASON_CODE) = ?";
+    values.emplace_back(*filter.reasonCode);
+  }
+  const std::string firstCancelled =
+      " OVER (PARTITION BY s.GROUPHISTKEY_CANCEL ORDER BY s.CANCELDATE, s.SCRAP_ID)";
+  std::string site =
+      "SELECT COALESCE(FIRST_VALUE(s.CANCELDATE)" + firstCancelled + ", ''), 1, FIRST_VALUE(s.SCRAP_ID)" +
+      firstCancelled +
+      ", s.CANCELDATE, s.SCRAP_ID, s.SCRAPLOTID, s.CANCELUSER, s.GROUPHISTKEY_CANCEL, r.TXN_REASON_ID,"
+      " r.REASONCODE, r.COMMENTS, NULL, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE, s.SCRAPLOTID";
+  for (std::size_t i = 0; i < LotChecksColumns; ++i) site += ", NULL";
+  site += std::string(" FROM MES_SCRAP s LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = ") + FirstReasonRow +
+          "s.GROUPHISTKEY_CANCEL) WHERE " + scrapConditions(filter, values);
+  if (filter.reasonCode) {
+    site += " AND COALESCE(r.REASONCODE, '') = ?";
+    values.emplace_back(*filter.reasonCode);
+  }
+  return host + " UNION ALL " + site + " ORDER BY 1, 2, 3, 4, 5";
+}
 
 struct Descriptions {
   std::string english, chinese;
@@ -92,128 +166,94 @@ std::map<std::string, Descriptions> catalogue(host::MesDatabase& db) {
       "ORDER BY REASON_ID",
       {cancelscrap::RuleName});
   for (; !rs->Eof(); rs->MoveNext())
-    codes.try_emplace(text(*rs, "ReasonCode"),
-                      Descriptions{text(*rs, "Description_Eng"), text(*rs, "Description_Chi")});
+    codes.try_emplace(rs->Field("ReasonCode").toTextOrEmpty(),
+                      Descriptions{rs->Field("Description_Eng").toTextOrEmpty(),
+                                   rs->Field("Description_Chi").toTextOrEmpty()});
   return codes;
 }
 
-CancelledScrap scrapOf(const ado::Recordset& rs) {
-  return {number(rs, "SCRAP_ID").value_or(0), text(rs, "SCRAPDATE"), text(rs, "SCRAPUSER"),
-          number(rs, "SCRAPQTY"), text(rs, "REASONCODE")};
+std::optional<std::int64_t> number(const ado::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return std::nullopt;
+  return v.toInteger();
 }
 
-// Cancellations recorded in the host's WIP history, by HISTORY_ID.
-std::vector<std::pair<std::int64_t, Cancellation>> hostCancellations(host::MesDatabase& db,
-                                                                     const ReportFilter& filter) {
-  host::Values values;
-  std::string where = wipConditions(filter, values);
-  if (filter.reasonCode) {
-    where += " AND COALESCE(r.REASONCODE, w.REASON_CODE) = ?";
-    values.emplace_back(*filter.reasonCode);
-  }
-  auto rs = db.OpenRecordset(
-      std::string("SELECT w.HISTORY_ID, w.TXN_TIME, w.LOTID, w.USER_NAME, w.GROUPHISTKEY,"
-                  " w.REASON_CODE AS WIP_REASON, w.COMMENTS AS WIP_COMMENTS,"
-                  " r.TXN_REASON_ID, r.REASONCODE, r.COMMENTS, a.ID AS CHANGE_ID"
-                  " FROM FW_WIP_HISTORY w"
-                  " LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = (SELECT MIN(r2.TXN_REASON_ID)"
-                  " FROM MES_TXN_REASON r2 WHERE r2.GROUPHISTKEY = w.GROUPHISTKEY AND w.GROUPHISTKEY <> '')"
-                  " LEFT JOIN FW_ATTRIBUTE_HISTORY a ON a.ID = ") +
-          LotScrapChangeOfW + " WHERE " + where + " ORDER BY w.TXN_TIME, w.HISTORY_ID",
-      values);
-  std::vector<std::pair<std::int64_t, Cancellation>> rows;
-  for (; !rs->Eof(); rs->MoveNext()) {
-    Cancellation c;
-    c.historyId = number(*rs, "HISTORY_ID").value_or(0);
-    c.time = text(*rs, "TXN_TIME");
-    c.lotId = text(*rs, "LOTID");
-    c.userName = text(*rs, "USER_NAME");
-    c.groupHisKey = text(*rs, "GROUPHISTKEY");
-    c.hasWipHistory = true;
-    c.hasReasonRow = !rs->Field("TXN_REASON_ID").isNull();
-    c.hasLotScrapChange = !rs->Field("CHANGE_ID").isNull();
-    // The reason row is the site's record of code and comment; the host's comment stands in for it.
-    c.reasonCode = c.hasReasonRow ? text(*rs, "REASONCODE") : text(*rs, "WIP_REASON");
-    c.comment = c.hasReasonRow ? text(*rs, "COMMENTS") : text(*rs, "WIP_COMMENTS");
-    rows.emplace_back(number(*rs, "HISTORY_ID").value_or(0), std::move(c));
-  }
-  if (rows.empty()) return rows;
+// Gathers the statement's rows into cancellations and hands each on when its last row is read.
+class Gatherer {
+ public:
+  Gatherer(std::map<std::string, Descriptions> codes, const CancellationReader& onRow)
+      : m_codes(std::move(codes)), m_onRow(onRow) {}
 
-  host::Values scrapValues;
-  const std::string scrapWhere = wipConditions(filter, scrapValues);
-  auto scraps = db.OpenRecordset(
-      "SELECT w.HISTORY_ID, s.SCRAP_ID, s.SCRAPDATE, s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE"
-      // CROSS JOIN keeps the history outside (an engine may otherwise walk every cancelled scrap).
-      " FROM FW_WIP_HISTORY w CROSS JOIN MES_SCRAP s"
-      " WHERE " +
-          scrapWhere +
-          " AND w.GROUPHISTKEY <> '' AND s.GROUPHISTKEY_CANCEL = w.GROUPHISTKEY AND s.DELETEFLAG = 'Y'"
-          " ORDER BY w.HISTORY_ID, s.SCRAP_ID",
-      scrapValues);
-  std::map<std::int64_t, Cancellation*> byId;
-  for (auto& [id, c] : rows) byId[id] = &c;
-  for (; !scraps->Eof(); scraps->MoveNext()) {
-    const auto it = byId.find(number(*scraps, "HISTORY_ID").value_or(0));
-    if (it != byId.end()) it->second->scraps.push_back(scrapOf(*scraps));
-  }
-  return rows;
-}
-
-// Keys on cancelled MES_SCRAP rows that no WIP history record of the rule carries.
-std::vector<Cancellation> siteOnlyCancellations(host::MesDatabase& db, const ReportFilter& filter) {
-  host::Values values{cancelscrap::RuleName};
-  std::string where =
-      "s.DELETEFLAG = 'Y' AND s.GROUPHISTKEY_CANCEL <> ''"
-      " AND NOT EXISTS (SELECT 1 FROM FW_WIP_HISTORY w WHERE w.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL"
-      " AND w.RULE_NAME = ?)";
-  if (filter.from) {
-    where += " AND s.CANCELDATE >= ?";
-    values.emplace_back(*filter.from);
-  }
-  if (filter.until) {
-    where += " AND s.CANCELDATE < ?";
-    values.emplace_back(*filter.until);
-  }
-  if (filter.user) {
-    where += " AND s.CANCELUSER = ?";
-    values.emplace_back(*filter.user);
-  }
-  if (filter.lotId) {
-    where += " AND s.SCRAPLOTID = ?";
-    values.emplace_back(*filter.lotId);
-  }
-  // The key's reason row (its first) comes with each of its scraps.
-  auto rs = db.OpenRecordset(
-      "SELECT s.GROUPHISTKEY_CANCEL, s.SCRAPLOTID, s.CANCELDATE, s.CANCELUSER, s.SCRAP_ID, s.SCRAPDATE,"
-      " s.SCRAPUSER, s.SCRAPQTY, s.REASONCODE, r.TXN_REASON_ID, r.REASONCODE AS TXN_REASONCODE,"
-      " r.COMMENTS AS TXN_COMMENTS FROM MES_SCRAP s"
-      " LEFT JOIN MES_TXN_REASON r ON r.TXN_REASON_ID = (SELECT MIN(r2.TXN_REASON_ID) FROM MES_TXN_REASON r2"
-      " WHERE r2.GROUPHISTKEY = s.GROUPHISTKEY_CANCEL) WHERE " +
-          where + " ORDER BY s.CANCELDATE, s.SCRAP_ID",
-      values);
-  std::vector<Cancellation> rows;
-  for (; !rs->Eof(); rs->MoveNext()) {
-    const std::string key = text(*rs, "GROUPHISTKEY_CANCEL");
-    auto it =
-        std::find_if(rows.begin(), rows.end(), [&](const Cancellation& c) { return c.groupHisKey == key; });
-    if (it == rows.end()) {
-      Cancellation c;
-      c.groupHisKey = key;
-      c.time = text(*rs, "CANCELDATE");
-      c.lotId = text(*rs, "SCRAPLOTID");
-      c.userName = text(*rs, "CANCELUSER");
-      c.hasReasonRow = !rs->Field("TXN_REASON_ID").isNull();
-      c.reasonCode = text(*rs, "TXN_REASONCODE");
-      c.comment = text(*rs, "TXN_COMMENTS");
-      rows.push_back(std::move(c));
-      it = rows.end() - 1;
+  void add(const ado::Recordset::Row& row) {
+    const std::int64_t part = row[Part].toInteger(), id = row[Id].toInteger();
+    if (!m_open || part != m_part || id != m_id) {
+      finish();
+      start(row, part, id);
     }
-    it->scraps.push_back(scrapOf(*rs));
+    if (row[ScrapId].isNull()) return;
+    m_current.scraps.push_back({row[ScrapId].toInteger(), row[ScrapDate].toTextOrEmpty(),
+                                row[ScrapUser].toTextOrEmpty(), number(row[ScrapQuantity]),
+                                row[ScrapReason].toTextOrEmpty()});
+    if (row[ScrapLot].toTextOrEmpty() == m_current.lotId) ++m_rowsOfLot;
   }
-  if (filter.reasonCode)
-    std::erase_if(rows, [&](const Cancellation& c) { return c.reasonCode != *filter.reasonCode; });
-  return rows;
-}
+
+  void finish() {
+    if (!m_open) return;
+    m_open = false;
+    Cancellation& c = m_current;
+    c.workstation = workstationOfKey(c.groupHisKey);
+    if (const auto it = m_codes.find(c.reasonCode); it != m_codes.end()) {
+      c.descriptionEng = it->second.english;
+      c.descriptionChi = it->second.chinese;
+    }
+    c.missing = missingRecords(c);
+    PressVerdict verdict;
+    if (c.hasWipHistory) {
+      CancelPress press;
+      press.history = {c.historyId, c.lotId, cancelscrap::RuleName, c.userName, c.groupHisKey, {}, {},
+                       {},          c.time};
+      press.reasonRow = c.hasReasonRow;
+      press.lotScrapChanged = c.hasLotScrapChange && !c.groupHisKey.empty();
+      press.scrapRowsCancelled = m_rowsOfLot;
+      verdict = verdictOf(lotChecksOf(m_first, LotChecks, std::move(press)), c);
+    } else {
+      verdict = verdictOf(LotCancellation{}, c);
+    }
+    c.consistent = verdict.consistent;
+    c.state = std::move(verdict.state);
+    m_onRow(c);
+  }
+
+ private:
+  void start(const ado::Recordset::Row& row, std::int64_t part, std::int64_t id) {
+    m_open = true;
+    m_part = part;
+    m_id = id;
+    m_rowsOfLot = 0;
+    m_current = Cancellation{};
+    Cancellation& c = m_current;
+    c.time = row[Time].toTextOrEmpty();
+    c.lotId = row[LotId].toTextOrEmpty();
+    c.userName = row[UserName].toTextOrEmpty();
+    c.groupHisKey = row[Key].toTextOrEmpty();
+    c.hasReasonRow = !row[ReasonRowId].isNull();
+    c.reasonCode = row[ReasonCode].toTextOrEmpty();
+    c.comment = row[Comment].toTextOrEmpty();
+    if (part == 0) {
+      c.historyId = id;
+      c.hasWipHistory = true;
+      c.hasLotScrapChange = !row[ChangeId].isNull();
+      m_first = row;  // the lot's checks, for the verdict
+    }
+  }
+
+  const std::map<std::string, Descriptions> m_codes;
+  const CancellationReader& m_onRow;
+  bool m_open = false;
+  std::int64_t m_part = 0, m_id = 0;
+  int m_rowsOfLot = 0;  // scrap rows of the cancellation's lot cancelled under its key
+  Cancellation m_current;
+  ado::Recordset::Row m_first;
+};
 
 }  // namespace
 
@@ -257,31 +297,18 @@ std::string workstationOfKey(const std::string& key) {
   return parts ? parts->clientId : std::string();
 }
 
-std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter) {
+void readCancellations(const LotStore& store, const ReportFilter& filter, const CancellationReader& onRow) {
   host::MesDatabase& db = store.database();
-  std::vector<Cancellation> rows;
-  for (auto& [id, c] : hostCancellations(db, filter)) rows.push_back(std::move(c));
-  const std::size_t hostRows = rows.size();
-  for (Cancellation& c : siteOnlyCancellations(db, filter)) rows.push_back(std::move(c));
-  // Both parts are in time order already; the site's own rows join them where their time falls.
-  std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(hostRows), rows.end(),
-                     [](const Cancellation& a, const Cancellation& b) { return a.time < b.time; });
+  Gatherer gatherer(catalogue(db), onRow);
+  host::Values values;
+  const std::string statement = reportStatement(filter, values);
+  db.ReadRows(statement, values, [&](const ado::Recordset::Row& row) { gatherer.add(row); });
+  gatherer.finish();
+}
 
-  const auto codes = catalogue(db);
-  std::vector<std::string> lotIds;
-  for (const Cancellation& c : rows) lotIds.push_back(c.lotId);
-  const auto lots = checkLotCancellations(store, lotIds);  // the checks of every lot reported, at once
-  for (Cancellation& c : rows) {
-    c.workstation = workstationOfKey(c.groupHisKey);
-    if (const auto it = codes.find(c.reasonCode); it != codes.end()) {
-      c.descriptionEng = it->second.english;
-      c.descriptionChi = it->second.chinese;
-    }
-    c.missing = missingRecords(c);
-    const PressVerdict verdict = verdictOf(lots.at(c.lotId), c);
-    c.consistent = verdict.consistent;
-    c.state = verdict.state;
-  }
+std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter) {
+  std::vector<Cancellation> rows;
+  readCancellations(store, filter, [&](const Cancellation& c) { rows.push_back(c); });
   return rows;
 }
 

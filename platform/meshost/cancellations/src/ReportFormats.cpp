@@ -5,8 +5,18 @@
 #include <QString>
 
 #include <csv.h>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "com/Failure.h"
 #include "com/Strings.h"
 
 namespace meshost {
@@ -40,22 +50,19 @@ std::vector<std::string> scrapIds(const Cancellation& c) {
   return ids;
 }
 
-std::string padded(const std::string& s, std::size_t width) {
-  const std::size_t w = displayWidth(s);
-  return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string csvField(const std::string& value) {
+void appendCsvField(std::string& line, const std::string& value) {
   // csv_write2 quotes the field and doubles the quotes in it; the result is at most 2n + 2 bytes.
-  std::string out(value.size() * 2 + 2, '\0');
-  out.resize(csv_write2(out.data(), out.size(), value.data(), value.size(), '"'));
-  return out;
+  const std::size_t at = line.size();
+  line.resize(at + value.size() * 2 + 2);
+  line.resize(at + csv_write2(line.data() + at, value.size() * 2 + 2, value.data(), value.size(), '"'));
 }
 
-std::string csvRow(const std::vector<std::string>& fields) {
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + csvField(fields[i]);
-  return line + "\r\n";
+void appendCsvRow(std::string& line, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) line += ',';
+    appendCsvField(line, fields[i]);
+  }
+  line += "\r\n";
 }
 
 const std::vector<std::string> FieldNames = {"time",
@@ -76,6 +83,9 @@ const std::vector<std::string> FieldNames = {"time",
 }  // namespace
 
 std::size_t displayWidth(const std::string& utf8) {
+  // ASCII alone (most cells) takes a column a character.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8.size();
   std::size_t width = 0;
   for (char32_t c : QString::fromStdString(utf8).toUcs4()) {
     const auto category = QChar::category(c);
@@ -85,62 +95,154 @@ std::size_t displayWidth(const std::string& utf8) {
   return width;
 }
 
-std::string reportTable(const std::vector<Cancellation>& rows) {
-  const std::vector<std::string> headings = {"Time",   "Lot",     "User",    "Workstation",
-                                             "Reason", "English", "Chinese", "Comment",
-                                             "Scraps", "Records", "State",   "Group history key"};
-  std::vector<std::vector<std::string>> cells;
-  std::size_t incomplete = 0, inconsistent = 0;
-  for (const Cancellation& c : rows) {
-    incomplete += !c.complete();
-    inconsistent += !c.consistent;
-    std::vector<std::string> row = {c.time,
-                                    c.lotId,
-                                    c.userName,
-                                    c.workstation,
-                                    c.reasonCode,
-                                    c.descriptionEng,
-                                    c.descriptionChi,
-                                    c.comment,
-                                    joined(scrapIds(c), ","),
-                                    c.complete() ? "complete" : "missing " + joined(missingNames(c), ", "),
-                                    c.consistent ? c.state : "!! " + c.state,
-                                    c.groupHisKey.empty() ? "(none)" : c.groupHisKey};
-    // The texts come from the site database and go to a terminal.
-    for (std::string& cell : row) cell = com::text::terminalSafe(cell);
-    cells.push_back(std::move(row));
+namespace {
+
+const std::vector<std::string> Headings = {"Time",   "Lot",     "User",    "Workstation",
+                                           "Reason", "English", "Chinese", "Comment",
+                                           "Scraps", "Records", "State",   "Group history key"};
+
+void write(std::ostream& out, const std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The table's cells go to an unlinked temporary file as they come, each with its display width;
+// finish() writes the heading, the rows read back and padded to the widest cell of each column,
+// and the count.
+class TableWriter final : public ReportWriter {
+ public:
+  explicit TableWriter(std::ostream& out) : m_out(out) {
+    for (const std::string& h : Headings) m_widths.push_back(displayWidth(h));
   }
-  std::vector<std::size_t> widths;
-  for (const std::string& h : headings) widths.push_back(displayWidth(h));
-  for (const auto& row : cells)
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row[i]));
+  ~TableWriter() override {
+    if (m_spool) std::fclose(m_spool);
+  }
 
-  auto line = [&](const std::vector<std::string>& row) {
-    std::string out;
-    for (std::size_t i = 0; i < row.size(); ++i)
-      out += i + 1 < row.size() ? padded(row[i], widths[i]) + "  " : row[i];
-    return out + "\n";
-  };
-  std::string out = line(headings);
-  for (const auto& row : cells) out += line(row);
-  out += std::to_string(rows.size()) + (rows.size() == 1 ? " cancellation" : " cancellations") + ", " +
-         std::to_string(incomplete) + " incomplete, " + std::to_string(inconsistent) + " inconsistent\n";
-  return out;
-}
+  void add(const Cancellation& c) override {
+    ++m_rows;
+    m_incomplete += !c.complete();
+    m_inconsistent += !c.consistent;
+    const std::string cells[] = {c.time,
+                                 c.lotId,
+                                 c.userName,
+                                 c.workstation,
+                                 c.reasonCode,
+                                 c.descriptionEng,
+                                 c.descriptionChi,
+                                 c.comment,
+                                 joined(scrapIds(c), ","),
+                                 c.complete() ? "complete" : "missing " + joined(missingNames(c), ", "),
+                                 c.consistent ? c.state : "!! " + c.state,
+                                 c.groupHisKey.empty() ? "(none)" : c.groupHisKey};
+    m_record.clear();
+    for (std::size_t i = 0; i < std::size(cells); ++i) {
+      // The texts come from the site database and go to a terminal.
+      const std::string cell = com::text::terminalSafe(cells[i]);
+      const std::uint64_t width = displayWidth(cell), size = cell.size();
+      m_widths[i] = std::max<std::size_t>(m_widths[i], width);
+      m_record.append(reinterpret_cast<const char*>(&width), sizeof width);
+      m_record.append(reinterpret_cast<const char*>(&size), sizeof size);
+      m_record += cell;
+    }
+    if (std::fwrite(m_record.data(), 1, m_record.size(), spool()) != m_record.size()) spoolFailed("written");
+  }
 
-std::string reportCsv(const std::vector<Cancellation>& rows) {
-  std::string out = csvRow(FieldNames);
-  for (const Cancellation& c : rows)
-    out +=
-        csvRow({c.time, c.lotId, c.userName, c.workstation, c.reasonCode, c.descriptionEng, c.descriptionChi,
-                c.comment, c.groupHisKey, joined(scrapIds(c), ";"), c.complete() ? "yes" : "no",
-                joined(missingNames(c), ";"), c.consistent ? "yes" : "no", c.state});
-  return out;
-}
+  void finish() override {
+    line(Headings, {});
+    if (m_spool) {
+      if (std::fflush(m_spool) != 0 || std::fseek(m_spool, 0, SEEK_SET) != 0) spoolFailed("read back");
+      std::vector<std::string> cells(Headings.size());
+      std::vector<std::size_t> widths(Headings.size());
+      for (std::size_t row = 0; row < m_rows; ++row) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          std::uint64_t width = 0, size = 0;
+          if (std::fread(&width, sizeof width, 1, m_spool) != 1 ||
+              std::fread(&size, sizeof size, 1, m_spool) != 1)
+            spoolFailed("read back");
+          cells[i].resize(size);
+          if (size && std::fread(cells[i].data(), 1, size, m_spool) != size) spoolFailed("read back");
+          widths[i] = width;
+        }
+        line(cells, widths);
+      }
+    }
+    write(m_out, std::to_string(m_rows) + (m_rows == 1 ? " cancellation" : " cancellations") + ", " +
+                     std::to_string(m_incomplete) + " incomplete, " + std::to_string(m_inconsistent) +
+                     " inconsistent\n");
+  }
 
-std::string reportJson(const std::vector<Cancellation>& rows) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const Cancellation& c : rows) {
+ private:
+  std::FILE* spool() {
+    if (!m_spool) {
+      const char* tmpdir = std::getenv("TMPDIR");
+      const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+      std::string path = folder + "/mes-host-report-XXXXXX";
+      const int fd = ::mkstemp(path.data());
+      if (fd < 0) spoolFailed("made in " + folder);
+      ::unlink(path.c_str());  // gone from the folder at once, and with the file when it is closed
+      m_spool = ::fdopen(fd, "w+b");
+      if (!m_spool) {
+        ::close(fd);
+        spoolFailed("opened");
+      }
+    }
+    return m_spool;
+  }
+
+  [[noreturn]] void spoolFailed(const std::string& what) {
+    const int error = errno;
+    com::raise(com::failures::FileAccessError, "The temporary file of the report's table could not be " +
+                                                   what +
+                                                   (error ? std::string(": ") + std::strerror(error) : ""));
+  }
+
+  // One line; widths are the cells' display widths (of the headings when none are given).
+  void line(const std::vector<std::string>& row, const std::vector<std::size_t>& widths) {
+    m_line.clear();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      m_line += row[i];
+      if (i + 1 == row.size()) break;
+      const std::size_t w = widths.empty() ? displayWidth(row[i]) : widths[i];
+      if (w < m_widths[i]) m_line.append(m_widths[i] - w, ' ');
+      m_line += "  ";
+    }
+    m_line += '\n';
+    write(m_out, m_line);
+  }
+
+  std::ostream& m_out;
+  std::FILE* m_spool = nullptr;
+  std::vector<std::size_t> m_widths;
+  std::size_t m_rows = 0, m_incomplete = 0, m_inconsistent = 0;
+  std::string m_record, m_line;
+};
+
+class CsvWriter final : public ReportWriter {
+ public:
+  explicit CsvWriter(std::ostream& out) : m_out(out) {
+    appendCsvRow(m_line, FieldNames);
+    write(m_out, m_line);
+  }
+  void add(const Cancellation& c) override {
+    m_line.clear();
+    appendCsvRow(
+        m_line, {c.time, c.lotId, c.userName, c.workstation, c.reasonCode, c.descriptionEng, c.descriptionChi,
+                 c.comment, c.groupHisKey, joined(scrapIds(c), ";"), c.complete() ? "yes" : "no",
+                 joined(missingNames(c), ";"), c.consistent ? "yes" : "no", c.state});
+    write(m_out, m_line);
+  }
+  void finish() override {}
+
+ private:
+  std::ostream& m_out;
+  std::string m_line;
+};
+
+// The array as nlohmann's dump with an indent of 2 writes it, one element at a time: each object
+// dumped alone, its lines indented one level more (a dumped text holds no line break but its own).
+class JsonWriter final : public ReportWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : m_out(out) {}
+  void add(const Cancellation& c) override {
     nlohmann::ordered_json scraps = nlohmann::ordered_json::array();
     for (const CancelledScrap& s : c.scraps)
       scraps.push_back({{"id", s.scrapId},
@@ -148,23 +250,70 @@ std::string reportJson(const std::vector<Cancellation>& rows) {
                         {"scrap_user", s.scrapUser},
                         {"quantity", s.quantity ? nlohmann::ordered_json(*s.quantity) : nullptr},
                         {"reason_code", s.reasonCode}});
-    array.push_back({{"time", c.time},
-                     {"lot", c.lotId},
-                     {"user", c.userName},
-                     {"workstation", c.workstation},
-                     {"reason_code", c.reasonCode},
-                     {"description_eng", c.descriptionEng},
-                     {"description_chi", c.descriptionChi},
-                     {"comment", c.comment},
-                     {"group_history_key", c.groupHisKey},
-                     {"scraps", scraps},
-                     {"complete", c.complete()},
-                     {"missing", missingNames(c)},
-                     {"consistent", c.consistent},
-                     {"state", c.state}});
+    const nlohmann::ordered_json object = {{"time", c.time},
+                                           {"lot", c.lotId},
+                                           {"user", c.userName},
+                                           {"workstation", c.workstation},
+                                           {"reason_code", c.reasonCode},
+                                           {"description_eng", c.descriptionEng},
+                                           {"description_chi", c.descriptionChi},
+                                           {"comment", c.comment},
+                                           {"group_history_key", c.groupHisKey},
+                                           {"scraps", scraps},
+                                           {"complete", c.complete()},
+                                           {"missing", missingNames(c)},
+                                           {"consistent", c.consistent},
+                                           {"state", c.state}};
+    // Texts that are not UTF-8 (a site may hold such bytes) are shown with U+FFFD rather than failing.
+    const std::string dumped = object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    m_text = m_first ? "[\n  " : ",\n  ";
+    m_first = false;
+    for (const char ch : dumped) {
+      m_text += ch;
+      if (ch == '\n') m_text += "  ";
+    }
+    write(m_out, m_text);
   }
-  // Texts that are not UTF-8 (a site may hold such bytes) are shown with U+FFFD rather than failing.
-  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  void finish() override { write(m_out, m_first ? "[]\n" : "\n]\n"); }
+
+ private:
+  std::ostream& m_out;
+  bool m_first = true;
+  std::string m_text;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> reportWriter(ReportFormat format, std::ostream& out) {
+  switch (format) {
+    case ReportFormat::Table:
+      return std::make_unique<TableWriter>(out);
+    case ReportFormat::Csv:
+      return std::make_unique<CsvWriter>(out);
+    case ReportFormat::Json:
+      break;
+  }
+  return std::make_unique<JsonWriter>(out);
+}
+
+std::string reportText(ReportFormat format, const std::vector<Cancellation>& rows) {
+  std::ostringstream out;
+  const std::unique_ptr<ReportWriter> writer = reportWriter(format, out);
+  for (const Cancellation& c : rows) writer->add(c);
+  writer->finish();
+  return out.str();
+}
+
+std::string reportTable(const std::vector<Cancellation>& rows) {
+  return reportText(ReportFormat::Table, rows);
+}
+
+std::string reportCsv(const std::vector<Cancellation>& rows) {
+  return reportText(ReportFormat::Csv, rows);
+}
+
+std::string reportJson(const std::vector<Cancellation>& rows) {
+  return reportText(ReportFormat::Json, rows);
 }
 
 }  // namespace meshost

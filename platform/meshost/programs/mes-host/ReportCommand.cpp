@@ -2,6 +2,7 @@
 // of its records, as a table, CSV or JSON.
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -15,8 +16,6 @@
 namespace meshost::app {
 
 namespace {
-
-enum class ReportFormat { Table, Csv, Json };
 
 struct ReportOptions {
   std::string from, to;  // as given; "" when not
@@ -38,30 +37,29 @@ ReportFilter filterOf(const ReportOptions& options) {
   return filter;
 }
 
+// Raised from the row reader when standard output took no more: the report stops there.
+struct OutputFailed {};
+
 int printReport(const ReportOptions& options, int& argc, char** argv) {
   QCoreApplication app(argc, argv);
   com::Ref<host::MesDatabase> database = connectDatabase();
   if (!database) return ExitUsage;
-  std::vector<Cancellation> rows;
+  // Rows go out as they are read; standard output takes them in large blocks.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  const std::unique_ptr<ReportWriter> writer = reportWriter(Formats.at(options.format), std::cout);
   try {
-    rows = cancellationReport(LotStore(database), filterOf(options));
+    readCancellations(LotStore(database), filterOf(options), [&](const Cancellation& c) {
+      writer->add(c);
+      if (!std::cout) throw OutputFailed{};
+    });
+    writer->finish();
+    std::cout << std::flush;
+    if (!std::cout) throw OutputFailed{};
   } catch (const com::Failure& failure) {
+    std::cout << std::flush;
     printFailure("report", failure);
     return ExitFailed;
-  }
-  switch (Formats.at(options.format)) {
-    case ReportFormat::Table:
-      std::cout << reportTable(rows);
-      break;
-    case ReportFormat::Csv:
-      std::cout << reportCsv(rows);
-      break;
-    case ReportFormat::Json:
-      std::cout << reportJson(rows);
-      break;
-  }
-  std::cout << std::flush;
-  if (!std::cout) {
+  } catch (const OutputFailed&) {
     std::cerr << "mes-host: report: the report could not be written whole to standard output" << std::endl;
     return ExitFailed;
   }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ado/Recordset.h"
 #include "cancelscrap/PressState.h"
 #include "sitestore/LotStore.h"
 
@@ -46,6 +47,7 @@ struct LotCancellation {
   std::string lotId;
   std::optional<std::string> lotScrap;      // the host attribute; nullopt: the lot has none
   std::vector<CancelPress> presses;         // the lot's OV_CancelScrap presses, oldest first
+  std::size_t pressCount = 0;               // the lot's presses on record (presses may hold fewer)
   int scrapRows = 0;                        // MES_SCRAP rows of the lot
   int activeScrapRows = 0;                  // of them not cancelled (DELETEFLAG other than 'Y')
   std::optional<std::string> statusTime;    // MES_LOT_INFO.ModifyDate; nullopt: the lot has no row
@@ -70,6 +72,21 @@ LotCancellation checkLotCancellation(const LotStore& store, const std::string& l
 // records are read with four statements per batch of up to 256 lots, whatever the lots hold.
 std::map<std::string, LotCancellation> checkLotCancellations(const LotStore& store,
                                                              const std::vector<std::string>& lotIds);
+
+// The checks of the lots of many presses inside one statement that reads the presses (the
+// report's): the lots' records are read once per lot whatever the number of its presses, and the
+// statement's rows need not come lot by lot.
+//   lotChecksTable(lotIds): a derived table (parenthesised, to be given an alias) of one row per lot
+//     with OV_CancelScrap presses among the lot ids that the SELECT lotIds yields; its placeholders
+//     are the rule name, then those of lotIds. Its LotChecksColumns columns start with the lot id.
+//   lotChecksOf(row, at, press): the checks of the lot of press from such a row's columns (from
+//     position at), with the verdict. The lot's presses are press and, of the others, the latest
+//     of each kind decide() looks at (with a Lot_Scrap change, with scrap rows cancelled under its
+//     key, with a reason row), each marked as such: decide() only ever picks the latest press of a
+//     kind, so its verdict is the one the lot gets with all of them. pressCount counts them all.
+inline constexpr std::size_t LotChecksColumns = 18;
+std::string lotChecksTable(const std::string& lotIds);
+LotCancellation lotChecksOf(const ado::Recordset::Row& row, std::size_t at, CancelPress press);
 
 // The lots with at least one OV_CancelScrap press, by lot id.
 std::vector<std::string> lotsWithCancelPresses(const LotStore& store);

@@ -9,10 +9,11 @@
 // nothing; the Lot_Scrap change is the one the host tied to the WIP history record (HISTORY_ID).
 //
 // The reads are indexed: the WIP history by rule and time (or by lot), the other tables by key or
-// by history record.
+// by history record; each lot's checks are read once, whatever the number of its presses.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,8 +84,16 @@ struct Cancellation {
 // for a text that is not a key.
 std::string workstationOfKey(const std::string& key);
 
+// Takes one cancellation of a report, valid during the call only.
+using CancellationReader = std::function<void(const Cancellation&)>;
+
 // The site's cancellations that the filter lets through, oldest first, read through the store's
-// connection. Database failures pass on.
+// connection in one statement and handed to onRow one at a time as their rows are read: none is
+// kept, so a report of any size takes the memory of one cancellation. onRow must not use the
+// store's connection. Database failures pass on, also after some cancellations were handed over.
+void readCancellations(const LotStore& store, const ReportFilter& filter, const CancellationReader& onRow);
+
+// The same, all of them at once.
 std::vector<Cancellation> cancellationReport(const LotStore& store, const ReportFilter& filter);
 
 }  // namespace meshost

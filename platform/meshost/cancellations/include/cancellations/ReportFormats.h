@@ -10,8 +10,14 @@
 // scrap_user, quantity, reason_code), missing is an array of record names, complete and consistent
 // booleans. The table marks a state that is not consistent with "!! " and ends with a line that
 // counts the rows, the incomplete and the inconsistent ones.
+//
+// A ReportWriter writes a report row by row as the rows come, holding none of them: CSV and JSON
+// go out row by row; the table, whose columns are as wide as their widest cell, keeps its cells
+// in a temporary file (deleted when it goes) and writes them out at the end.
 #pragma once
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,21 @@
 
 namespace meshost {
 
+enum class ReportFormat { Table, Csv, Json };
+
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  virtual void add(const Cancellation& row) = 0;
+  // Writes what is left: the end of the JSON array, the whole table. A temporary file that cannot
+  // be written or read back raises failure 75 (FileAccessError), in add or here.
+  virtual void finish() = 0;
+};
+
+std::unique_ptr<ReportWriter> reportWriter(ReportFormat format, std::ostream& out);
+
+// A whole report as one text.
+std::string reportText(ReportFormat format, const std::vector<Cancellation>& rows);
 std::string reportTable(const std::vector<Cancellation>& rows);
 std::string reportCsv(const std::vector<Cancellation>& rows);
 std::string reportJson(const std::vector<Cancellation>& rows);
