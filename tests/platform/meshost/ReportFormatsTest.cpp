@@ -96,6 +96,36 @@ TEST(ReportFormats, CsvIsRfc4180AndKeepsEveryTextWhole) {
   EXPECT_EQ(rows[2][13], "half-done: 1 scrap row still active");
 }
 
+// A stored text cannot run as a formula in a spreadsheet nor drive the terminal the file is shown
+// on; the JSON of the same texts stays exact.
+TEST(ReportFormats, CsvCellsCannotRunAsFormulasNorDriveATerminal) {
+  struct Case {
+    std::string stored, csv;
+  };
+  const std::vector<Case> cases = {
+      {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"a=b", "a=b"},                                           // only a formula's first character counts
+      {"\t=1", "\\t=1"},                                        // escaped: no longer a formula
+      {"\x1B[2Jcleared", "\\x1B[2Jcleared"},                    // a terminal's control sequence
+      {"abc\xE2\x80\xAEgpj.exe", "abc\\u202Egpj.exe"},          // a right-to-left override
+      {"one\r\ntwo\nthree\rfour", "one\r\ntwo\nthree\\rfour"},  // line breaks kept, a lone CR not
+      {"误判报废", "误判报废"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Cancellation> rows = sampleRows();
+    rows[0].comment = c.stored;
+    rows[0].lotId = c.stored;
+    const auto csv = parseCsv(meshost::reportCsv(rows));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[1][1], c.csv) << c.stored;
+    EXPECT_EQ(csv[1][7], c.csv) << c.stored;
+    EXPECT_EQ(nlohmann::json::parse(meshost::reportJson(rows))[0]["comment"], c.stored);
+  }
+}
+
 TEST(ReportFormats, JsonIsAnArrayOfObjects) {
   const auto json = nlohmann::json::parse(meshost::reportJson(sampleRows()));
   ASSERT_TRUE(json.is_array());

@@ -50,7 +50,27 @@ std::vector<std::string> scrapIds(const Cancellation& c) {
   return ids;
 }
 
-void appendCsvField(std::string& line, const std::string& value) {
+// A CSV cell as it is safe to open: escaped as on a terminal except for its line breaks (LF or
+// CRLF, which a quoted field keeps), and, when it starts with a character that makes a spreadsheet
+// read it as a formula ("=", "+", "-", "@"), with a "'" in front, which shows it as text.
+std::string csvCell(std::string_view value) {
+  std::string cell;
+  for (std::size_t start = 0;;) {
+    const std::size_t lf = value.find('\n', start);
+    std::size_t end = lf == std::string_view::npos ? value.size() : lf;
+    const bool crlf = lf != std::string_view::npos && end > start && value[end - 1] == '\r';
+    cell += com::text::terminalSafe(value.substr(start, end - start - (crlf ? 1 : 0)));
+    if (lf == std::string_view::npos) break;
+    cell += crlf ? "\r\n" : "\n";
+    start = lf + 1;
+  }
+  if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@'))
+    cell.insert(0, 1, '\'');
+  return cell;
+}
+
+void appendCsvField(std::string& line, const std::string& raw) {
+  const std::string value = csvCell(raw);
   // csv_write2 quotes the field and doubles the quotes in it; the result is at most 2n + 2 bytes.
   const std::size_t at = line.size();
   line.resize(at + value.size() * 2 + 2);

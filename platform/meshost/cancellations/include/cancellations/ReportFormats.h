@@ -1,8 +1,10 @@
 // ReportFormats: a cancellation report as a table for people, as CSV (RFC 4180: every field
 // quoted, CRLF line ends, a header row) and as a JSON array of objects. Texts stay UTF-8 as they
-// are in the database; CSV and JSON keep line breaks inside a field, the table shows every control
-// character escaped (\n, \xHH, ...), as terminalSafe does. The CSV header names and the JSON member names are
-// the same:
+// are in the database. JSON keeps every text exact. The table shows every control character and
+// direction mark escaped (\n, \xHH, \u202E, ...), as terminalSafe does; CSV escapes them alike but
+// keeps a field's line breaks (LF, CRLF), and puts a "'" before a field that starts with "=", "+",
+// "-" or "@", so that a spreadsheet shows it as text rather than run it as a formula. The CSV
+// header names and the JSON member names are the same:
 //   time, lot, user, workstation, reason_code, description_eng, description_chi, comment,
 //   group_history_key, scraps, complete, missing, consistent, state
 // In CSV, scraps are the cancelled scrap ids and missing the missing records, each list joined
