@@ -28,6 +28,7 @@ namespace {
 
 constexpr const char* kConnectTimeoutSeconds = "10";
 constexpr const char* kLockTimeout = "10s";
+constexpr const char* kNoStatementTimeout = "SELECT set_config('statement_timeout', '0', true)";
 constexpr const char* kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
 constexpr const char* kSavepoint = "SAVEPOINT mes_statement";
 constexpr const char* kRelease = "RELEASE SAVEPOINT mes_statement";
@@ -688,6 +689,10 @@ PostgresConnection::Outcome PostgresConnection::perform(const std::string& state
       }
       commands.push_back(settingsStatement());
     }
+    // A query read row by row outside a transaction (a report of the whole site) may run longer
+    // than any one statement should: the server's statement timeout is lifted for its implicit
+    // transaction alone, and the wait for each next row stays bounded (exchange).
+    if (onRow && !inside) commands.emplace_back(kNoStatementTimeout);
     const std::size_t main = commands.size();
     commands.push_back(converted);
     Outcome outcome = exchange(commands, main, values, probe, onRow);

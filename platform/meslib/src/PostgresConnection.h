@@ -69,8 +69,8 @@ class PostgresConnection final : public EngineConnection {
 
   com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                const char* operation) override;
-  // In the server's single-row mode: each row is handed over as it arrives, and the statement
-  // timeout bounds the wait for the next row rather than the whole query.
+  // In the server's single-row mode: each row is handed over as it arrives. Outside a transaction
+  // the statement timeout bounds the wait for the next row rather than the whole query.
   void read(const std::string& statement, const host::Values& values, const char* operation,
             const host::RowReader& onRow) override;
   // The site's function (schema version 4), which advances the row with the rights of the site's

@@ -4,6 +4,7 @@
 // rows read before it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,28 @@ TEST_F(ReadRows, AnEngineFailurePartWayRaisesAfterTheRowsBeforeIt) {
                                                good.begin() + static_cast<std::ptrdiff_t>(
                                                                   file.onPostgresql() ? handed.size() : 3))));
   EXPECT_EQ(readRows(Statement, {ado::Variant(490)}).size(), 10u);
+}
+
+// A read of many rows may take longer than the statement timeout as a whole (a report of a site
+// after years): it is bounded by the wait for each next row instead. Each row is large enough for
+// the server to send it at once.
+TEST_F(ReadRows, AServersLongReadIsBoundedRowByRowNotAsAWhole) {
+  if (!file.onPostgresql()) GTEST_SKIP() << "the embedded engine has no statement timeout";
+  meslib::setStatementTimeout(std::chrono::milliseconds(600));
+  const auto restore = [] { meslib::setStatementTimeout(meslib::kDefaultStatementTimeout); };
+  auto slow = connectTo(file);
+  std::vector<std::int64_t> handed;
+  const auto failure = failureOf([&] {
+    slow->ReadRows("SELECT i, repeat('x', 20000) AS PAD, pg_sleep(0.25) FROM generate_series(1, 5) AS i", {},
+                   [&](const ado::Recordset::Row& row) { handed.push_back(row.at(0).toInteger()); });
+  });
+  // A statement of its own still has the timeout.
+  const auto timedOut = failureOf([&] { slow->OpenRecordset("SELECT pg_sleep(1)"); });
+  restore();
+  EXPECT_FALSE(failure) << failure->description();
+  EXPECT_EQ(handed, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+  ASSERT_TRUE(timedOut);
+  EXPECT_NE(timedOut->description().find("57014"), std::string::npos) << timedOut->description();
 }
 
 }  // namespace
