@@ -257,48 +257,89 @@ class CsvWriter final : public ReportWriter {
   std::string m_line;
 };
 
-// The array as nlohmann's dump with an indent of 2 writes it, one element at a time: each object
-// dumped alone, its lines indented one level more (a dumped text holds no line break but its own).
+// The array as nlohmann's dump with an indent of 2 writes it, one element at a time. The layout
+// (members in order, two blanks per level) is written here; each text is the library's own dump
+// of it, so escaping and the U+FFFD of bytes that are not UTF-8 are the library's.
 class JsonWriter final : public ReportWriter {
  public:
   explicit JsonWriter(std::ostream& out) : m_out(out) {}
   void add(const Cancellation& c) override {
-    nlohmann::ordered_json scraps = nlohmann::ordered_json::array();
-    for (const CancelledScrap& s : c.scraps)
-      scraps.push_back({{"id", s.scrapId},
-                        {"scrap_date", s.scrapDate},
-                        {"scrap_user", s.scrapUser},
-                        {"quantity", s.quantity ? nlohmann::ordered_json(*s.quantity) : nullptr},
-                        {"reason_code", s.reasonCode}});
-    const nlohmann::ordered_json object = {{"time", c.time},
-                                           {"lot", c.lotId},
-                                           {"user", c.userName},
-                                           {"workstation", c.workstation},
-                                           {"reason_code", c.reasonCode},
-                                           {"description_eng", c.descriptionEng},
-                                           {"description_chi", c.descriptionChi},
-                                           {"comment", c.comment},
-                                           {"group_history_key", c.groupHisKey},
-                                           {"scraps", scraps},
-                                           {"complete", c.complete()},
-                                           {"missing", missingNames(c)},
-                                           {"consistent", c.consistent},
-                                           {"state", c.state}};
-    // Texts that are not UTF-8 (a site may hold such bytes) are shown with U+FFFD rather than failing.
-    const std::string dumped = object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    m_text = m_first ? "[\n  " : ",\n  ";
+    m_text = m_first ? "[\n  {" : ",\n  {";
     m_first = false;
-    for (const char ch : dumped) {
-      m_text += ch;
-      if (ch == '\n') m_text += "  ";
+    m_member = 0;
+    text("time", c.time, 4);
+    text("lot", c.lotId, 4);
+    text("user", c.userName, 4);
+    text("workstation", c.workstation, 4);
+    text("reason_code", c.reasonCode, 4);
+    text("description_eng", c.descriptionEng, 4);
+    text("description_chi", c.descriptionChi, 4);
+    text("comment", c.comment, 4);
+    text("group_history_key", c.groupHisKey, 4);
+    key("scraps", 4);
+    if (c.scraps.empty()) {
+      m_text += "[]";
+    } else {
+      m_text += '[';
+      for (std::size_t i = 0; i < c.scraps.size(); ++i) {
+        const CancelledScrap& scrap = c.scraps[i];
+        m_text += i ? ",\n      {" : "\n      {";
+        m_member = 0;
+        key("id", 8);
+        m_text += std::to_string(scrap.scrapId);
+        text("scrap_date", scrap.scrapDate, 8);
+        text("scrap_user", scrap.scrapUser, 8);
+        key("quantity", 8);
+        m_text += scrap.quantity ? std::to_string(*scrap.quantity) : "null";
+        text("reason_code", scrap.reasonCode, 8);
+        m_text += "\n      }";
+      }
+      m_text += "\n    ]";
     }
+    m_member = 1;  // the object's members go on after the scraps'
+    key("complete", 4);
+    m_text += c.complete() ? "true" : "false";
+    key("missing", 4);
+    if (c.missing.empty()) {
+      m_text += "[]";
+    } else {
+      for (std::size_t i = 0; i < c.missing.size(); ++i) {
+        m_text += i ? ",\n      " : "[\n      ";
+        m_text += dumped(recordName(c.missing[i]));
+      }
+      m_text += "\n    ]";
+    }
+    key("consistent", 4);
+    m_text += c.consistent ? "true" : "false";
+    text("state", c.state, 4);
+    m_text += "\n  }";
     write(m_out, m_text);
   }
   void finish() override { write(m_out, m_first ? "[]\n" : "\n]\n"); }
 
  private:
+  // A member's name, after the member before it, at its indent.
+  void key(const char* name, std::size_t indent) {
+    m_text += m_member++ ? ",\n" : "\n";
+    m_text.append(indent, ' ');
+    m_text += '"';
+    m_text += name;
+    m_text += "\": ";
+  }
+  void text(const char* name, const std::string& value, std::size_t indent) {
+    key(name, indent);
+    m_text += dumped(value);
+  }
+  // Texts that are not UTF-8 (a site may hold such bytes) are shown with U+FFFD rather than failing.
+  std::string dumped(const std::string& value) {
+    m_value = value;
+    return m_value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
   std::ostream& m_out;
   bool m_first = true;
+  int m_member = 0;
+  nlohmann::json m_value;
   std::string m_text;
 };
 
