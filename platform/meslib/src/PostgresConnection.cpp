@@ -513,8 +513,10 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
   }
   if (!PQpipelineSync(conn)) return lost();
 
-  const bool bounded = m_statementTimeout.count() > 0;
-  // A query read row by row may take long as a whole: its bound is on the wait for the next row.
+  // A query read row by row outside a transaction (perform) runs without the server's statement
+  // timeout, and the client waits for it as long as the server works on it: the server may sort a
+  // whole site before its first row. Inside a transaction the wait for each next row is bounded.
+  const bool bounded = m_statementTimeout.count() > 0 && !(onRow && m_transaction == Transaction::None);
   auto deadline = std::chrono::steady_clock::now() + m_statementTimeout + kAnswerMargin;
   // Waits until the socket is ready for events; false when the deadline passed first.
   auto wait = [&](short events) {
@@ -691,7 +693,7 @@ PostgresConnection::Outcome PostgresConnection::perform(const std::string& state
     }
     // A query read row by row outside a transaction (a report of the whole site) may run longer
     // than any one statement should: the server's statement timeout is lifted for its implicit
-    // transaction alone, and the wait for each next row stays bounded (exchange).
+    // transaction alone. Its lock waits stay bounded.
     if (onRow && !inside) commands.emplace_back(kNoStatementTimeout);
     const std::size_t main = commands.size();
     commands.push_back(converted);

@@ -70,7 +70,9 @@ class PostgresConnection final : public EngineConnection {
   com::Ref<ado::Recordset> run(const std::string& statement, const host::Values& values,
                                const char* operation) override;
   // In the server's single-row mode: each row is handed over as it arrives. Outside a transaction
-  // the statement timeout bounds the wait for the next row rather than the whole query.
+  // (a report of a whole site) the statement timeout does not apply: the read takes as long as the
+  // server needs, and the caller stops it by ending the process. Inside one it bounds the wait
+  // for each next row.
   void read(const std::string& statement, const host::Values& values, const char* operation,
             const host::RowReader& onRow) override;
   // The site's function (schema version 4), which advances the row with the rights of the site's

@@ -99,18 +99,20 @@ TEST_F(ReadRows, AnEngineFailurePartWayRaisesAfterTheRowsBeforeIt) {
   EXPECT_EQ(readRows(Statement, {ado::Variant(490)}).size(), 10u);
 }
 
-// A read of many rows may take longer than the statement timeout as a whole (a report of a site
-// after years): it is bounded by the wait for each next row instead. Each row is large enough for
-// the server to send it at once.
-TEST_F(ReadRows, AServersLongReadIsBoundedRowByRowNotAsAWhole) {
+// A read of many rows may take longer than the statement timeout (a report of a site after years,
+// which the server may sort whole before its first row): the timeout does not cut it short, before
+// the first row or between rows. Each row is large enough for the server to send it at once.
+TEST_F(ReadRows, AServersLongReadIsNotCutShortByTheStatementTimeout) {
   if (!file.onPostgresql()) GTEST_SKIP() << "the embedded engine has no statement timeout";
   meslib::setStatementTimeout(std::chrono::milliseconds(600));
   const auto restore = [] { meslib::setStatementTimeout(meslib::kDefaultStatementTimeout); };
   auto slow = connectTo(file);
   std::vector<std::int64_t> handed;
   const auto failure = failureOf([&] {
-    slow->ReadRows("SELECT i, repeat('x', 20000) AS PAD, pg_sleep(0.25) FROM generate_series(1, 5) AS i", {},
-                   [&](const ado::Recordset::Row& row) { handed.push_back(row.at(0).toInteger()); });
+    slow->ReadRows(
+        "SELECT i, repeat('x', 20000) AS PAD, pg_sleep(CASE WHEN i = 1 THEN 1.5 ELSE 0.25 END) "
+        "FROM generate_series(1, 5) AS i",
+        {}, [&](const ado::Recordset::Row& row) { handed.push_back(row.at(0).toInteger()); });
   });
   // A statement of its own still has the timeout.
   const auto timedOut = failureOf([&] { slow->OpenRecordset("SELECT pg_sleep(1)"); });
