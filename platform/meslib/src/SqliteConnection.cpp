@@ -127,14 +127,7 @@ QString uniqueLinkName() {
 std::shared_ptr<SqliteConnection::Links> SqliteConnection::linksFor(const std::string& path) {
   // A Qt SQL connection is used on the thread that opened it only: each thread has its own.
   thread_local std::map<std::string, std::weak_ptr<Links>> known;
-  std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
-  std::weak_ptr<Links>& slot = known[path];
-  std::shared_ptr<Links> links = slot.lock();
-  if (!links) {
-    links = std::make_shared<Links>();
-    slot = links;
-  }
-  return links;
+  return sharedLinks(known, path);
 }
 
 SqliteConnection::SqliteConnection(std::string connectionName, const std::string& logFileName)
