@@ -21,7 +21,7 @@ set(INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/${INSTALL_NAME})
 set(INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${INSTALL_NAME})
 
 set(INSTALL_PROGRAMS mes-host mes-alarms)
-set(INSTALL_LIBRARIES mesplatform meshost_bus OV_CancelScrap)
+set(INSTALL_LIBRARIES mesplatform meshost_bus meslib_postgres OV_CancelScrap)
 
 file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${INSTALL_LIBDIR})
 set_target_properties(${INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")

@@ -10,7 +10,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   execute_process(
     COMMAND dpkg-shlibdeps "-l$<TARGET_FILE_DIR:mesplatform>" --ignore-missing-info -O
             "$<TARGET_FILE:mes-host>" "$<TARGET_FILE:mes-alarms>" "$<TARGET_FILE:mesplatform>"
-            "$<TARGET_FILE:meshost_bus>" "$<TARGET_FILE:OV_CancelScrap>"
+            "$<TARGET_FILE:meshost_bus>" "$<TARGET_FILE:meslib_postgres>" "$<TARGET_FILE:OV_CancelScrap>"
     WORKING_DIRECTORY "${work}"
     OUTPUT_VARIABLE shlibdeps
     ERROR_VARIABLE shlibdeps_error

@@ -1,10 +1,9 @@
 #include "meslib/DatabaseSetting.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "PostgresEngine.h"
 #include "com/Strings.h"
 
 namespace meslib {
@@ -42,19 +41,6 @@ bool decode(std::string_view part, std::string& out) {
 bool isPort(std::string_view text) {
   return !text.empty() && text.size() <= 5 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The client library's own connection keywords (those a URI's query may carry).
-bool isLibraryKeyword(const std::string& key) {
-  static const std::vector<std::string> keywords = [] {
-    std::vector<std::string> names;
-    if (PQconninfoOption* defaults = PQconndefaults()) {
-      for (const PQconninfoOption* o = defaults; o->keyword; ++o) names.emplace_back(o->keyword);
-      PQconninfoFree(defaults);
-    }
-    return names;
-  }();
-  return std::find(keywords.begin(), keywords.end(), key) != keywords.end();
 }
 
 std::vector<std::string_view> splitList(std::string_view list) {
@@ -140,6 +126,8 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::stri
   if (!decode(path, setting.database)) return fail("the database name is malformed");
 
   std::optional<std::vector<std::string>> hosts, ports;
+  const PostgresEngine* engine = nullptr;  // the client library's keywords, asked for when needed
+  std::string problem;
   while (!query.empty()) {
     const auto amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -163,7 +151,10 @@ std::optional<DatabaseSetting> parsePostgresql(std::string_view whole, std::stri
       setting.password = value;
     } else if (key == "dbname") {
       setting.database = value;
-    } else if (isLibraryKeyword(key)) {
+    } else if (!engine && !(engine = postgresEngine(problem))) {
+      error = "MES_DATABASE names a PostgreSQL database, but the server engine is not available: " + problem;
+      return std::nullopt;
+    } else if (engine->isLibraryKeyword(key)) {
       setting.options.emplace_back(key, value);
     } else {
       return fail("unknown parameter \"" + key + "\"");

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "ado/Recordset.h"
@@ -43,6 +45,22 @@ class EngineConnection {
   enum class Report { Logged, Quiet };
   virtual void requireOpen(const char* operation, Report report) = 0;
 };
+
+// The idle connections of the objects connected with one setting (key), from known: the ones alive,
+// else new ones; the entries of settings no object uses any more are dropped. The caller guards
+// known as its objects need.
+template <class Links>
+std::shared_ptr<Links> sharedLinks(std::map<std::string, std::weak_ptr<Links>>& known,
+                                   const std::string& key) {
+  std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<Links>& slot = known[key];
+  std::shared_ptr<Links> links = slot.lock();
+  if (!links) {
+    links = std::make_shared<Links>();
+    slot = links;
+  }
+  return links;
+}
 
 // ADO's number for an operation on a closed connection.
 inline constexpr std::int32_t kConnectionClosed = 3704;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "DiagnosticLog.h"
-#include "PostgresConnection.h"
+#include "PostgresEngine.h"
 #include "SqlText.h"
 #include "SqliteConnection.h"
 #include "com/Failure.h"
@@ -68,9 +68,13 @@ bool SiteDatabase::Connect(std::string& message, bool /*showErrors*/) {
     if (!opened->open(*setting, text, detail)) return refuseConnection(text, detail);
     m_connection = std::move(opened);
   } else {
-    auto opened = std::make_unique<PostgresConnection>(m_connectionName, m_logFileName, statementTimeout());
-    if (!opened->open(*setting, text, detail)) return refuseConnection(text, detail);
-    m_connection = std::move(opened);
+    std::string problem;
+    const PostgresEngine* engine = postgresEngine(problem);
+    if (!engine)
+      return refuseConnection("The site database " + setting->shown() +
+                              " cannot be opened: the server engine is not available: " + problem);
+    m_connection = engine->open(m_connectionName, m_logFileName, statementTimeout(), *setting, text, detail);
+    if (!m_connection) return refuseConnection(text, detail);
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -65,21 +67,85 @@ ado::Variant fromQt(const QVariant& value) {
 
 }  // namespace
 
+// One connection to the file, lent to one database object at a time.
+struct SqliteConnection::Link {
+  explicit Link(QString connectionName) : name(std::move(connectionName)) {}
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  ~Link() {
+    prepared.clear();
+    if (!db.isValid()) return;
+    db.close();  // an open transaction is rolled back by the engine
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+  }
+
+  const QString name;  // the Qt SQL connection's
+  QSqlDatabase db;
+  // Its prepared statements by text.
+  std::unordered_map<std::string, std::unique_ptr<QSqlQuery>> prepared;
+};
+
+// The idle connections to one file, shared by the database objects of one thread.
+struct SqliteConnection::Links {
+  std::vector<std::unique_ptr<Link>> idle;
+};
+
+// Holds the object's connection for one statement: given back at the end unless a transaction
+// keeps it.
+class SqliteConnection::Lease {
+ public:
+  Lease(SqliteConnection& owner, const char* operation) : m_owner(owner), m_link(owner.lease(operation)) {
+    ++m_owner.m_statements;
+  }
+  ~Lease() {
+    --m_owner.m_statements;
+    m_owner.release();
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Link& link() const { return m_link; }
+
+ private:
+  SqliteConnection& m_owner;
+  Link& m_link;
+};
+
+namespace {
+
+// Idle connections kept per file and thread: one for the host and the rule in turn, one more for
+// a transaction of one beside the other's statements.
+constexpr std::size_t kIdleKept = 2;
+
+QString uniqueLinkName() {
+  static std::atomic<unsigned long long> next{0};
+  return QStringLiteral("MesSqlite-%1").arg(++next);
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteConnection::Links> SqliteConnection::linksFor(const std::string& path) {
+  // A Qt SQL connection is used on the thread that opened it only: each thread has its own.
+  thread_local std::map<std::string, std::weak_ptr<Links>> known;
+  return sharedLinks(known, path);
+}
+
 SqliteConnection::SqliteConnection(std::string connectionName, const std::string& logFileName)
     : m_connectionName(std::move(connectionName)), m_logFileName(logFileName) {}
 
 SqliteConnection::~SqliteConnection() {
-  close();
+  // A connection held in a transaction is closed with it; one that is idle goes back.
+  if (!m_inTransaction) release();
+  m_link.reset();
 }
 
-void SqliteConnection::close() {
-  m_prepared.clear();
-  m_direct.reset();
-  if (!m_db.isValid()) return;
-  m_db.close();  // an open transaction is rolled back by the engine
-  m_db = QSqlDatabase();
-  QSqlDatabase::removeDatabase(QString::fromStdString(m_connectionName));
-  m_inTransaction = false;
+std::unique_ptr<SqliteConnection::Link> SqliteConnection::newLink(const DatabaseSetting& setting,
+                                                                  std::string& message,
+                                                                  std::string& detail) const {
+  auto link = std::make_unique<Link>(uniqueLinkName());
+  link->db = QSqlDatabase::addDatabase(QString::fromLatin1(m_dialect.driverName()), link->name);
+  if (!m_dialect.open(link->db, setting, message, detail)) return nullptr;
+  return link;
 }
 
 bool SqliteConnection::open(const DatabaseSetting& setting, std::string& message, std::string& detail) {
@@ -89,21 +155,57 @@ bool SqliteConnection::open(const DatabaseSetting& setting, std::string& message
     if (!QCoreApplication::instance()) detail = "no application object to load driver plugins";
     return false;
   }
-  m_db = QSqlDatabase::addDatabase(driver, QString::fromStdString(m_connectionName));
-  if (!m_dialect.open(m_db, setting, message, detail)) {
-    close();
-    return false;
+  // An idle connection of another object to the same file serves this one as well, once the file
+  // is seen to be there still.
+  std::shared_ptr<Links> links = linksFor(setting.path);
+  std::unique_ptr<Link> link;
+  if (!links->idle.empty()) {
+    if (!m_dialect.usable(setting, message)) return false;
+    link = std::move(links->idle.back());
+    links->idle.pop_back();
+  } else {
+    link = newLink(setting, message, detail);
+    if (!link) return false;
   }
+  m_setting = setting;
   m_shown = setting.shown();
+  m_links = std::move(links);
+  m_link = std::move(link);
+  release();
   return true;
 }
 
+SqliteConnection::Link& SqliteConnection::lease(const char* operation) {
+  if (m_link) return *m_link;
+  if (!m_links->idle.empty()) {
+    m_link = std::move(m_links->idle.back());
+    m_links->idle.pop_back();
+    return *m_link;
+  }
+  std::string message, detail;
+  m_link = newLink(m_setting, message, detail);
+  if (!m_link) {
+    diagnostic(std::string(operation) + " failed: " + message +
+               (detail.empty() || message.find(detail) != std::string::npos ? "" : " (" + detail + ")"));
+    com::raise(kConnectionClosed, message);
+  }
+  return *m_link;
+}
+
+void SqliteConnection::release() {
+  if (!m_link || m_inTransaction || m_statements > 0 || !m_links) return;
+  // A transaction the caller began with a statement of its own stays with this object.
+  if (m_dialect.inTransaction(m_link->db)) return;
+  std::unique_ptr<Link> link = std::move(m_link);
+  if (!link->db.isOpen()) return;
+  if (m_links->idle.size() < kIdleKept) m_links->idle.push_back(std::move(link));
+}
+
 void SqliteConnection::requireOpen(const char* operation, Report report) {
-  if (m_db.isValid() && m_db.isOpen()) return;
+  if (m_links && (!m_link || m_link->db.isOpen())) return;
   const std::string text =
-      m_db.isValid()
-          ? std::string(operation) + ": the connection to the site database " + m_shown + " was lost."
-          : std::string(operation) + ": the site database is not connected.";
+      m_links ? std::string(operation) + ": the connection to the site database " + m_shown + " was lost."
+              : std::string(operation) + ": the site database is not connected.";
   if (report == Report::Logged) diagnostic(text);
   com::raise(kConnectionClosed, text);
 }
@@ -116,24 +218,26 @@ void SqliteConnection::raiseDatabaseError(const QSqlError& error, const std::str
                                           const char* operation) {
   const std::int32_t number = m_dialect.errorNumber(error);
   std::string text = m_dialect.errorText(error);
-  if (!m_db.isOpen()) text += " (the connection to the site database " + m_shown + " was lost)";
+  if (m_link && !m_link->db.isOpen())
+    text += " (the connection to the site database " + m_shown + " was lost)";
   diagnostic(std::string(operation) + " failed (" + std::to_string(number) + "): " + text +
              "; statement: " + statement);
   com::raise(number, text);
 }
 
-QSqlQuery& SqliteConnection::execute(const std::string& statement, const host::Values& values,
+QSqlQuery& SqliteConnection::execute(Link& link, const std::string& statement, const host::Values& values,
                                      const char* operation) {
   QSqlQuery* query = nullptr;
+  auto& prepared = link.prepared;
   // A statement run again is only bound and executed: the engine keeps what it prepared.
-  auto found = m_prepared.find(statement);
-  if (found == m_prepared.end()) {
-    auto fresh = std::make_unique<QSqlQuery>(m_db);
+  auto found = prepared.find(statement);
+  if (found == prepared.end()) {
+    auto fresh = std::make_unique<QSqlQuery>(link.db);
     fresh->setForwardOnly(true);
     if (!fresh->prepare(QString::fromStdString(statement)))
       raiseDatabaseError(fresh->lastError(), statement, operation);
-    if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
-    found = m_prepared.emplace(statement, std::move(fresh)).first;
+    if (prepared.size() >= kPreparedKept) prepared.clear();
+    found = prepared.emplace(statement, std::move(fresh)).first;
   }
   query = found->second.get();
   faults::beforeStatement(statement);
@@ -143,7 +247,7 @@ QSqlQuery& SqliteConnection::execute(const std::string& statement, const host::V
     // A statement whose run failed is prepared afresh next time: the engine keeps the failure
     // with what it prepared and reports it again on the next reset.
     const QSqlError error = query->lastError();
-    m_prepared.erase(statement);
+    prepared.erase(statement);
     raiseDatabaseError(error, statement, operation);
   }
   faults::afterStatement(m_connectionName, statement, m_inTransaction);
@@ -153,7 +257,8 @@ QSqlQuery& SqliteConnection::execute(const std::string& statement, const host::V
 com::Ref<ado::Recordset> SqliteConnection::run(const std::string& statement, const host::Values& values,
                                                const char* operation) {
   requireOpen(operation, Report::Logged);
-  QSqlQuery& q = execute(statement, values, operation);
+  const Lease lease(*this, operation);
+  QSqlQuery& q = execute(lease.link(), statement, values, operation);
   std::vector<std::string> names;
   m_changes = q.isSelect() ? 0 : std::max(q.numRowsAffected(), 0);
   const QSqlRecord record = q.isSelect() ? q.record() : QSqlRecord();
@@ -168,7 +273,7 @@ com::Ref<ado::Recordset> SqliteConnection::run(const std::string& statement, con
     }
     // A step can fail part way (a busy or corrupt file): never hand back a cut recordset.
     if (error.isValid()) {
-      m_prepared.erase(statement);
+      lease.link().prepared.erase(statement);
       raiseDatabaseError(error, statement, operation);
     }
   }
@@ -179,7 +284,8 @@ com::Ref<ado::Recordset> SqliteConnection::run(const std::string& statement, con
 void SqliteConnection::read(const std::string& statement, const host::Values& values, const char* operation,
                             const host::RowReader& onRow) {
   requireOpen(operation, Report::Logged);
-  QSqlQuery& q = execute(statement, values, operation);
+  const Lease lease(*this, operation);
+  QSqlQuery& q = execute(lease.link(), statement, values, operation);
   m_changes = 0;
   if (!q.isSelect()) {
     q.finish();
@@ -202,7 +308,7 @@ void SqliteConnection::read(const std::string& statement, const host::Values& va
     throw;
   }
   if (error.isValid()) {
-    m_prepared.erase(statement);
+    lease.link().prepared.erase(statement);
     raiseDatabaseError(error, statement, operation);
   }
   q.finish();
@@ -210,19 +316,23 @@ void SqliteConnection::read(const std::string& statement, const host::Values& va
 
 void SqliteConnection::begin() {
   run(m_dialect.beginStatement(), {}, "BeginTrans");
+  // The connection stays with this object until the transaction ends: the lease of the BEGIN
+  // kept it, since the engine is then inside a transaction.
   m_inTransaction = true;
 }
 
 void SqliteConnection::commit() {
   run("COMMIT", {}, "CommitTrans");  // a failed commit leaves the transaction open for a rollback
   m_inTransaction = false;
+  release();
 }
 
 void SqliteConnection::rollback() {
-  if (!m_inTransaction || !m_db.isValid() || !m_db.isOpen()) return;
+  if (!m_inTransaction || !m_link || !m_link->db.isOpen()) return;
   m_inTransaction = false;
   faults::transactionRolledBack(m_connectionName);
-  QSqlQuery q(m_db);
+  const Lease lease(*this, "RollbackTrans");
+  QSqlQuery q(lease.link().db);
   q.setForwardOnly(true);
   if (q.exec(QStringLiteral("ROLLBACK"))) return;
   // The engine may have ended the transaction itself after an error: nothing is left to undo.

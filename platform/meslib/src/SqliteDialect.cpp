@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -124,8 +125,7 @@ bool stepRows(QSqlQuery& q, QSqlError& error, TakeRow takeRow) {
 
 }  // namespace
 
-bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
-                         std::string& diagnostic) const {
+bool SqliteDialect::usable(const DatabaseSetting& setting, std::string& message) const {
   const std::string& target = setting.path;
   if (target.empty()) {
     message = "MES_DATABASE names no database file after \"sqlite:\".";
@@ -151,7 +151,13 @@ bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::
       return false;
     }
   }
+  return true;
+}
 
+bool SqliteDialect::open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
+                         std::string& diagnostic) const {
+  if (!usable(setting, message)) return false;
+  const std::string& target = setting.path;
   // mode=rw opens an existing file only: SQLite never creates an empty database in its place.
   db.setDatabaseName(QStringLiteral("file:") + uriPath(target) + QStringLiteral("?mode=rw"));
   db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
@@ -228,6 +234,13 @@ std::string SqliteDialect::errorText(const QSqlError& error) const {
   if (text.isEmpty()) text = error.driverText();
   if (text.isEmpty()) text = QStringLiteral("unknown database error");
   return text.toStdString();
+}
+
+bool SqliteDialect::inTransaction(const QSqlDatabase& db) const {
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return false;
+  sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+  return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
 bool SqliteDialect::isNoTransaction(const QSqlError& error) const {

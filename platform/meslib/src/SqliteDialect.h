@@ -21,8 +21,11 @@ class SqliteDialect {
  public:
   // The Qt SQL driver name.
   const char* driverName() const { return "QSQLITE"; }
-  // Opens db on the setting and applies the connection options. False when it cannot: message is
-  // one line for the operator naming the file and the cause; diagnostic says more for the log.
+  // Whether the setting names an existing file that can be written, in a folder that can be:
+  // false with message, one line for the operator naming the file and the cause, when not.
+  bool usable(const DatabaseSetting& setting, std::string& message) const;
+  // Opens db on the setting (usable first) and applies the connection options. False when it
+  // cannot: message as usable gives it; diagnostic says more for the log.
   bool open(QSqlDatabase& db, const DatabaseSetting& setting, std::string& message,
             std::string& diagnostic) const;
   // Takes the write lock at once, so a transaction that reads before it writes never fails on a
@@ -33,6 +36,9 @@ class SqliteDialect {
   std::string nextValueStatement() const {
     return "UPDATE MES_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT WHERE NAME = ? RETURNING LAST_VALUE";
   }
+  // True when db, open, is inside a transaction (one its caller began with a statement of its own
+  // included); false when it is not or the driver does not say.
+  bool inTransaction(const QSqlDatabase& db) const;
   // True when a rollback failed only because the engine had already ended the transaction.
   bool isNoTransaction(const QSqlError& error) const;
   // The failure number of an engine error (-1 when the driver gives none) and its one-line text.

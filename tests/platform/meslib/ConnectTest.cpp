@@ -143,6 +143,44 @@ TEST(MesDatabaseConnect, EachObjectsTransactionIsItsOwn) {
   EXPECT_FALSE(first->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'K-1'")->Eof());
 }
 
+// On the embedded engine too, objects on one thread with one file take turns on one connection
+// (what a connection holds of its own, a temporary table, is seen by both), and one whose statement
+// or transaction overlaps the other's gets a connection of its own.
+TEST(MesDatabaseConnect, ObjectsOnOneFileShareAConnectionUnlessTheyOverlap) {
+  if (SiteDatabaseFile::onPostgresql()) GTEST_SKIP() << "the embedded engine's connections";
+  SiteDatabaseFile file;
+  auto first = test_support::connectTo(file);
+  auto second = test_support::connectTo(file);
+  first->ExecuteSql("CREATE TEMP TABLE SHARED_PROBE (X INTEGER)", {}, 0);
+  EXPECT_TRUE(second->OpenRecordset("SELECT X FROM SHARED_PROBE")->Eof());
+
+  // A read hands its rows over while the other object writes and reads on a connection of its own.
+  first->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('R-1'), ('R-2')", {}, 0);
+  int rows = 0;
+  first->ReadRows("SELECT GROUPHISTKEY FROM MES_TXN_REASON ORDER BY GROUPHISTKEY", {},
+                  [&](const ado::Recordset::Row&) {
+                    ++rows;
+                    second->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES (?)",
+                                       {"during-" + std::to_string(rows)}, 0);
+                    EXPECT_FALSE(second
+                                     ->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = ?",
+                                                     {"during-" + std::to_string(rows)})
+                                     ->Eof());
+                  });
+  EXPECT_EQ(rows, 2);
+
+  // A transaction begun by a statement of the object's own stays with it: the other object neither
+  // runs inside it nor sees what it has not committed.
+  first->ExecuteSql("BEGIN", {}, 0);
+  first->ExecuteSql("INSERT INTO MES_TXN_REASON (GROUPHISTKEY) VALUES ('uncommitted')", {}, 0);
+  EXPECT_TRUE(
+      second->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'uncommitted'")->Eof());
+  first->ExecuteSql("ROLLBACK", {}, 0);
+  EXPECT_TRUE(first->OpenRecordset("SELECT 1 FROM MES_TXN_REASON WHERE GROUPHISTKEY = 'uncommitted'")->Eof());
+  EXPECT_EQ(first->OpenRecordset("SELECT count(*) FROM MES_TXN_REASON")->Field(0).toInteger(), 4);
+  EXPECT_EQ(test_support::logOf(file), "");
+}
+
 TEST(MesDatabaseConnect, ConnectingAgainReplacesTheConnection) {
   SiteDatabaseFile one;
   SiteDatabaseFile other;

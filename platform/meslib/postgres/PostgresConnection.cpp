@@ -235,14 +235,7 @@ std::shared_ptr<PostgresConnection::Links> PostgresConnection::linksFor(const st
   static std::mutex lock;
   static std::map<std::string, std::weak_ptr<Links>> known;
   const std::lock_guard guard(lock);
-  std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
-  std::weak_ptr<Links>& slot = known[setting];
-  std::shared_ptr<Links> links = slot.lock();
-  if (!links) {
-    links = std::make_shared<Links>();
-    slot = links;
-  }
-  return links;
+  return sharedLinks(known, setting);
 }
 
 PostgresConnection::PostgresConnection(std::string connectionName, const std::string& logFileName,
