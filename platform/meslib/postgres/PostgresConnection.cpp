@@ -146,6 +146,14 @@ ado::Variant columnValue(const PGresult* result, int row, int column) {
   }
 }
 
+// Row r of a result, its values as columnValue gives them, into row.
+void readRow(const PGresult* result, int r, ado::Recordset::Row& row) {
+  const int columns = PQnfields(result);
+  row.clear();
+  row.reserve(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) row.push_back(columnValue(result, r, c));
+}
+
 // A bound value as the server reads it in text form; false for SQL NULL. The server gives it the
 // type its place in the statement calls for, as for a literal.
 bool parameterText(const ado::Variant& value, std::string& text) {
@@ -576,11 +584,8 @@ PostgresConnection::Outcome PostgresConnection::exchange(const std::vector<std::
       }
       if (PQstatus(conn) != CONNECTION_OK || endsConnection(result.get())) return lost();
     } else if (index == main && onRow && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
-      const int columns = PQnfields(result.get());
       for (int r = 0; r < PQntuples(result.get()); ++r) {
-        row.clear();
-        row.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(columnValue(result.get(), r, c));
+        readRow(result.get(), r, row);
         out.rowsHanded = true;
         try {
           (*onRow)(row);
@@ -632,12 +637,7 @@ com::Ref<ado::Recordset> PostgresConnection::run(const std::string& statement, c
     const int count = PQntuples(result);
     for (int c = 0; c < columns; ++c) names.emplace_back(PQfname(result, c));
     rows.reserve(static_cast<std::size_t>(count));
-    for (int r = 0; r < count; ++r) {
-      ado::Recordset::Row row;
-      row.reserve(static_cast<std::size_t>(columns));
-      for (int c = 0; c < columns; ++c) row.push_back(columnValue(result, r, c));
-      rows.push_back(std::move(row));
-    }
+    for (int r = 0; r < count; ++r) readRow(result, r, rows.emplace_back());
   }
   return ado::Recordset::create(std::move(names), std::move(rows));
 }

@@ -281,6 +281,7 @@ class JsonWriter final : public ReportWriter {
       m_text += "[]";
     } else {
       m_text += '[';
+      const int members = m_member;  // of the object, which go on after the scraps
       for (std::size_t i = 0; i < c.scraps.size(); ++i) {
         const CancelledScrap& scrap = c.scraps[i];
         m_text += i ? ",\n      {" : "\n      {";
@@ -295,8 +296,8 @@ class JsonWriter final : public ReportWriter {
         m_text += "\n      }";
       }
       m_text += "\n    ]";
+      m_member = members;
     }
-    m_member = 1;  // the object's members go on after the scraps'
     key("complete", 4);
     m_text += c.complete() ? "true" : "false";
     key("missing", 4);
